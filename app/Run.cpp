@@ -1,0 +1,129 @@
+#include "app/Run.h"
+
+#include <new>
+#include <string>
+
+#include "app/FailurePhase.h"
+#include "check/CallerInfo.h"
+#include "check/Config.h"
+#include "check/OffenderRecords.h"
+#include "check/PhoneList.h"
+#include "check/Title.h"
+#include "io/Console.h"
+#include "io/FileFailure.h"
+#include "io/Signals.h"
+
+namespace kestran {
+
+namespace {
+
+constexpr int kBlack = 0;
+constexpr int kBlue = 1;
+constexpr int kRed = 4;
+constexpr int kDarkGrey = 8;
+constexpr int kLightGreen = 10;
+constexpr int kLightRed = 12;
+constexpr int kWhite = 15;
+
+constexpr const char* kContact = " - kestran@example.org";
+constexpr const char* kCheckingLine = "CHECKING FOR DUPE ACCOUNT.......";
+constexpr const char* kPerfectExecution = "PERFECT EXECUTION!";
+
+constexpr const char* kConfigurationMissing = "KESTRAN.CFG NOT FOUND IN CURRENT DIRECTORY!!!";
+constexpr const char* kDropFileMissing = "TRIBBS.SYS NOT FOUND IN PATH SPECIFIED IN KESTRAN.CFG!!!";
+constexpr const char* kNameListError = "| ERROR LOCATING JOKER.DAT !!!     |";
+constexpr const char* kCallersLogError = "| ERROR LOCATING CALLERS.LOG !!!   |";
+constexpr const char* kSysopScreenError = "| ERROR CREATING SYSOP SCREEN !!!  |";
+constexpr const char* kBrokenBoxBottom = " ----------------------------------";
+constexpr const char* kBoxBottom = " ---------------------------------- ";
+
+constexpr const char* kCredits[] = {
+    "Kestran V1.1 by the Kestran Team",
+    "Write to kestran@example.org",
+    "Thanks For Using Kestran...",
+    "",
+    "Copyright (C) 2026 The Kestran Team. Free to use and to share.",
+    "",
+};
+
+void showHeader(Console& console) {
+    console.setColour(kDarkGrey, kBlack);
+    console.writeLine(std::string(kTitle) + kContact);
+    console.setColour(kBlue, kBlack);
+    console.writeLine(std::string(77, '='));
+    console.setColour(kWhite, kBlack);
+    console.writeLine(kCheckingLine);
+}
+
+void showSuccessTail(Console& console) {
+    console.writeLine("");
+    console.setColour(kLightGreen, kBlack);
+    console.writeLine(kPerfectExecution);
+    console.writeLine("");
+}
+
+void showFailure(Console& console, FailurePhase phase) {
+    switch (phase) {
+    case FailurePhase::Configuration:
+        console.setColour(kRed, kBlack);
+        console.writeLine(kConfigurationMissing);
+        return;
+    case FailurePhase::CallerAndList:
+        console.writeLine("");
+        console.setColour(kRed, kBlack);
+        console.writeLine(kDropFileMissing);
+        return;
+    case FailurePhase::NameList:
+        console.setColour(kLightRed, kBlack);
+        console.writeLine(kNameListError);
+        console.setColour(kWhite, kBlack);
+        console.writeLine(kBrokenBoxBottom);
+        return;
+    case FailurePhase::CallersLog:
+        console.setColour(kLightRed, kBlack);
+        console.writeLine(kCallersLogError);
+        console.setColour(kWhite, kBlack);
+        console.writeLine(kBrokenBoxBottom);
+        return;
+    case FailurePhase::SysopScreen:
+        console.setColour(kLightRed, kBlack);
+        console.writeLine(kSysopScreenError);
+        console.setColour(kWhite, kBlack);
+        console.writeLine(kBoxBottom);
+        return;
+    }
+}
+
+void showCredits(Console& console) {
+    console.setColour(kDarkGrey, kBlack);
+    for (const char* line : kCredits) console.writeLine(line);
+}
+
+}  // namespace
+
+void runKestran() {
+    ignoreInterruptions();
+    Console console;
+    console.clear();
+
+    FailurePhase phase = FailurePhase::Configuration;
+    try {
+        Config config = loadConfig();
+        showHeader(console);
+
+        phase = FailurePhase::CallerAndList;
+        CallerInfo caller = readCallerInfo(config);
+        if (checkAndRecord(caller, console) == Outcome::Duplicate)
+            recordOffender(config, caller, console, phase);  // moves on through the record phases
+
+        showSuccessTail(console);
+    } catch (const FileFailure&) {
+        showFailure(console, phase);
+    } catch (const std::bad_alloc&) {
+        // Running out of memory is a failure of the step like any other.
+        showFailure(console, phase);
+    }
+    showCredits(console);
+}
+
+}  // namespace kestran

@@ -1,0 +1,81 @@
+#include "io/Console.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "io/Signals.h"
+#include "io/System.h"
+
+namespace kestran {
+
+namespace {
+
+// ANSI colour offsets of the PC colours 0 to 15. The PC order (blue before
+// red) differs from the ANSI one, and 8 to 15 are the bright colours.
+constexpr int kAnsiOffset[16] = {0, 4, 2, 6, 1, 5, 3, 7, 60, 64, 62, 66, 61, 65, 63, 67};
+
+// Gives the terminal back: the saved cursor survives the reset of the
+// scroll region (which homes the cursor), then default attributes and a
+// visible cursor.
+constexpr std::string_view kRestore = "\0337\033[r\0338\033[0m\033[?25h";
+
+int ansiForeground(int pc) { return 30 + kAnsiOffset[pc & 15]; }
+int ansiBackground(int pc) { return 40 + kAnsiOffset[pc & 15]; }
+
+}  // namespace
+
+Console::Console() {
+    if (sys::isTerminal(STDOUT_FILENO)) {
+        screenFd_ = STDOUT_FILENO;
+        linesOnScreen_ = true;
+    } else {
+        screenFd_ = sys::tryOpenFile("/dev/tty", O_WRONLY | O_NOCTTY);
+        ownsScreenFd_ = screenFd_ >= 0;
+    }
+    int rows = 0;
+    int columns = 0;
+    if (screenFd_ >= 0 && sys::terminalSize(screenFd_, rows, columns)) rows_ = rows;
+}
+
+Console::~Console() {
+    if (started_) toScreen(kRestore);
+    if (ownsScreenFd_) sys::closeQuietly(screenFd_);
+}
+
+void Console::toScreen(std::string_view bytes) { sys::writeQuietly(screenFd_, bytes); }
+
+std::string Console::colourSequence() const {
+    return "\033[0;" + std::to_string(ansiForeground(foreground_)) + ";" +
+           std::to_string(ansiBackground(background_)) + "m";
+}
+
+void Console::clear() {
+    if (screenFd_ < 0) return;
+    if (!started_) {
+        started_ = true;
+        restoreTerminalOnTermination(screenFd_, kRestore);
+    }
+    std::string bytes = "\033[?25l" + colourSequence() + "\033[r\033[2J";
+    // Keep the last line out of the text area so that it stays blank.
+    if (rows_ >= 2) bytes += "\033[1;" + std::to_string(rows_ - 1) + "r";
+    bytes += "\033[H";
+    toScreen(bytes);
+}
+
+void Console::setColour(int foreground, int background) {
+    foreground_ = foreground;
+    background_ = background;
+    toScreen(colourSequence());
+}
+
+void Console::writeLine(std::string_view text) {
+    // The terminal wraps a long text itself, and a text that ends in the
+    // last column leaves the cursor pending there, so CR LF adds no empty
+    // line; at the bottom of the scroll region the LF scrolls only the text
+    // area. Redirected output gets the same bytes: the DOS line end.
+    std::string line(text);
+    line += "\r\n";
+    sys::writeQuietly(linesOnScreen_ ? screenFd_ : STDOUT_FILENO, line);
+}
+
+}  // namespace kestran

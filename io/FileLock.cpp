@@ -1,0 +1,27 @@
+#include "io/FileLock.h"
+
+#include <fcntl.h>
+
+#include <string>
+
+#include "io/FileFailure.h"
+#include "io/HostPath.h"
+#include "io/System.h"
+
+namespace kestran {
+
+FileLock::FileLock(std::string_view name) {
+    std::string path = hostPath(name);
+    // Read-only is enough for flock, and leaves the file untouched.
+    fd_ = sys::openFile(path, O_RDONLY);
+    try {
+        sys::lockExclusive(fd_, path);
+    } catch (const FileFailure&) {
+        sys::closeQuietly(fd_);
+        throw;
+    }
+}
+
+FileLock::~FileLock() { sys::closeQuietly(fd_); }
+
+}  // namespace kestran

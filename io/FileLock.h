@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string_view>
+
+namespace kestran {
+
+/// An exclusive advisory lock (flock) on an existing file, held until the
+/// object is destroyed. The lock belongs to the file itself, so runs on
+/// other nodes that reach it through a symbolic or hard link wait for it
+/// too. Opening the same file again under this lock must not lock again:
+/// two flocks on two open descriptions conflict even within one process.
+class FileLock {
+public:
+    /// Waits for the lock; throws FileFailure when the file cannot be opened.
+    explicit FileLock(std::string_view name);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace kestran

@@ -1,0 +1,71 @@
+#include "io/HostPath.h"
+
+#include <cerrno>
+#include <optional>
+
+#include "io/FileFailure.h"
+#include "io/System.h"
+
+namespace kestran {
+
+namespace {
+
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+    return true;
+}
+
+// The entry of directory that names part, ignoring case, or nothing.
+std::optional<std::string> caseInsensitiveEntry(const std::string& directory, std::string_view part) {
+    std::optional<std::string> chosen;
+    for (std::string& entry : sys::directoryEntries(directory)) {
+        if (!equalIgnoringCase(entry, part)) continue;
+        if (!chosen || entry < *chosen) chosen = std::move(entry);
+    }
+    return chosen;
+}
+
+}  // namespace
+
+std::string hostPath(std::string_view dosName) {
+    // DOS could not open a file without a name; neither can we.
+    if (dosName.empty()) throw FileFailure{"hostPath", "", ENOENT};
+
+    std::string name(dosName);
+    for (char& c : name)
+        if (c == '\\') c = '/';
+    if (name.size() >= 2 && name[1] == ':' && asciiLower(name[0]) >= 'a' && asciiLower(name[0]) <= 'z')
+        name.erase(0, 2);
+    if (name.empty()) throw FileFailure{"hostPath", std::string(dosName), ENOENT};
+
+    std::string resolved = name.front() == '/' ? "/" : "";
+    bool parentExists = true;
+    std::size_t start = resolved.size();
+    while (start <= name.size()) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string::npos) end = name.size();
+        std::string_view part(name.data() + start, end - start);
+        std::string candidate = resolved + std::string(part);
+        // Empty parts (doubled slashes), "." and ".." pass through untouched,
+        // and once a directory is missing nothing below it can be matched.
+        if (parentExists && !part.empty() && part != "." && part != ".." && !sys::entryExists(candidate)) {
+            std::string directory = resolved.empty() ? "." : resolved;
+            if (auto match = caseInsensitiveEntry(directory, part)) {
+                candidate = resolved + *match;
+            } else {
+                parentExists = false;
+            }
+        }
+        resolved = std::move(candidate);
+        if (end == name.size()) break;
+        resolved += '/';
+        start = end + 1;
+    }
+    return resolved;
+}
+
+}  // namespace kestran

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kestran {
+
+/// Maps a DOS-style file name onto the host file system: backslashes become
+/// slashes, a leading drive letter and colon is dropped, and each part of the
+/// path is matched to an existing entry without regard to ASCII letter case
+/// (an exact match wins; among several case-insensitive matches the one
+/// first in byte order is taken). A part with no match, such as a file about
+/// to be created, keeps the name as written. Throws FileFailure for an empty
+/// name.
+std::string hostPath(std::string_view dosName);
+
+}  // namespace kestran

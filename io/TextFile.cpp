@@ -1,0 +1,202 @@
+#include "io/TextFile.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "io/FileFailure.h"
+#include "io/HostPath.h"
+#include "io/System.h"
+
+namespace kestran {
+
+namespace {
+
+constexpr char kNul = 0;
+constexpr char kLineFeed = 10;
+constexpr char kCarriageReturn = 13;
+constexpr char kCtrlZ = 26;
+
+// Large reads keep a scan of a big phone list close to the speed of the
+// disk cache, while the memory used stays fixed whatever the file's size.
+constexpr std::size_t kReadBufferSize = 64 * 1024;
+
+// DOS wrote text through a 512-byte buffer, and so do we: a full disk then
+// leaves the same whole-buffer steps in the file that it always did.
+constexpr std::size_t kOutputBufferSize = 512;
+
+// Where appending looks for a Ctrl-Z left by an older DOS editor.
+constexpr std::int64_t kTailScanSize = 128;
+
+bool isSpecial(char c) { return c == kNul || c == kLineFeed || c == kCarriageReturn || c == kCtrlZ; }
+
+}  // namespace
+
+TextFile::TextFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+
+TextFile::TextFile(TextFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      buffer_(std::move(other.buffer_)),
+      begin_(other.begin_),
+      end_(other.end_),
+      physicalEnd_(other.physicalEnd_),
+      dataEnded_(other.dataEnded_),
+      output_(std::move(other.output_)),
+      writePosition_(other.writePosition_) {}
+
+TextFile& TextFile::operator=(TextFile&& other) noexcept {
+    if (this != &other) {
+        release();
+        fd_ = std::exchange(other.fd_, -1);
+        path_ = std::move(other.path_);
+        buffer_ = std::move(other.buffer_);
+        begin_ = other.begin_;
+        end_ = other.end_;
+        physicalEnd_ = other.physicalEnd_;
+        dataEnded_ = other.dataEnded_;
+        output_ = std::move(other.output_);
+        writePosition_ = other.writePosition_;
+    }
+    return *this;
+}
+
+TextFile::~TextFile() { release(); }
+
+void TextFile::release() noexcept {
+    if (fd_ < 0) return;
+    try {
+        if (!output_.empty()) writeOut(output_);
+    } catch (const FileFailure&) {
+        // A second failure at exit is not reported: the run has ended.
+    }
+    output_.clear();
+    sys::closeQuietly(std::exchange(fd_, -1));
+}
+
+TextFile TextFile::openForReading(std::string_view name) {
+    std::string path = hostPath(name);
+    int fd = sys::openFile(path, O_RDONLY);
+    TextFile file(fd, std::move(path));
+    file.buffer_ = std::make_unique<char[]>(kReadBufferSize);
+    return file;
+}
+
+TextFile TextFile::openForAppending(std::string_view name, Locking locking) {
+    std::string path = hostPath(name);
+    // O_RDWR because the tail is read to find where the text ends; a file
+    // that cannot be written fails here, before anything is changed.
+    int fd = sys::openFile(path, O_RDWR | O_CREAT);
+    TextFile file(fd, std::move(path));
+    // Lock before the append position is taken, so that two nodes appending
+    // at once cannot both pick the same position.
+    if (locking == Locking::Exclusive) sys::lockExclusive(file.fd_, file.path_);
+
+    std::int64_t size = sys::fileSize(file.fd_, file.path_);
+    std::int64_t tailStart = std::max<std::int64_t>(0, size - kTailScanSize);
+    char tail[kTailScanSize];
+    std::size_t got = sys::readAt(file.fd_, tail, static_cast<std::size_t>(size - tailStart), tailStart, file.path_);
+    const char* ctrlZ = std::find(tail, tail + got, kCtrlZ);
+    file.writePosition_ = ctrlZ == tail + got ? size : tailStart + (ctrlZ - tail);
+    return file;
+}
+
+bool TextFile::fillBuffer() {
+    if (physicalEnd_) return false;
+    begin_ = 0;
+    end_ = sys::readSome(fd_, buffer_.get(), kReadBufferSize, path_);
+    if (end_ == 0) physicalEnd_ = true;
+    return end_ != 0;
+}
+
+bool TextFile::atEnd() {
+    if (dataEnded_) return true;
+    if (begin_ == end_ && !fillBuffer()) return true;
+    if (buffer_[begin_] == kCtrlZ) dataEnded_ = true;
+    return dataEnded_;
+}
+
+std::string TextFile::readLine() {
+    if (atEnd()) throw FileFailure{"readLine past the end", path_, 0};
+
+    std::string line;
+    // Set while the last byte taken was a LF of the line's own; a CR right
+    // after it belongs to the line too.
+    bool afterOrdinaryLineFeed = false;
+    for (;;) {
+        if (begin_ == end_ && !fillBuffer()) return line;
+
+        // Take the run of ordinary bytes in one step.
+        const char* start = buffer_.get() + begin_;
+        const char* stop = std::find_if(start, static_cast<const char*>(buffer_.get() + end_), isSpecial);
+        if (stop != start) {
+            if (line.size() + static_cast<std::size_t>(stop - start) > kMaxLineLength)
+                throw FileFailure{"readLine too long", path_, 0};
+            line.append(start, stop);
+            begin_ += static_cast<std::size_t>(stop - start);
+            afterOrdinaryLineFeed = false;
+            continue;
+        }
+
+        char c = buffer_[begin_];
+        if (c == kNul) {
+            ++begin_;
+            afterOrdinaryLineFeed = false;
+        } else if (c == kCtrlZ) {
+            dataEnded_ = true;
+            return line;
+        } else if (c == kCarriageReturn && !afterOrdinaryLineFeed) {
+            ++begin_;
+            if (begin_ == end_) fillBuffer();
+            if (begin_ < end_ && buffer_[begin_] == kLineFeed) ++begin_;
+            return line;
+        } else {
+            if (line.size() == kMaxLineLength) throw FileFailure{"readLine too long", path_, 0};
+            line.push_back(c);
+            ++begin_;
+            afterOrdinaryLineFeed = c == kLineFeed;
+        }
+    }
+}
+
+void TextFile::writeOut(std::string_view bytes) {
+    try {
+        sys::writeAllAt(fd_, bytes, writePosition_, path_);
+    } catch (const FileFailure&) {
+        // Output that fails is dropped, never written again later.
+        output_.clear();
+        throw;
+    }
+    writePosition_ += static_cast<std::int64_t>(bytes.size());
+}
+
+void TextFile::writeLine(std::string_view bytes) {
+    output_.append(bytes);
+    output_.append("\r\n");
+    std::size_t written = 0;
+    while (output_.size() - written >= kOutputBufferSize) {
+        writeOut(std::string_view(output_).substr(written, kOutputBufferSize));
+        written += kOutputBufferSize;
+    }
+    output_.erase(0, written);
+}
+
+void TextFile::close() {
+    if (fd_ < 0) return;
+    int fd = fd_;
+    try {
+        if (!output_.empty()) writeOut(output_);
+    } catch (const FileFailure&) {
+        // The file is released all the same; its failed output is gone.
+        fd_ = -1;
+        sys::closeQuietly(fd);
+        throw;
+    }
+    output_.clear();
+    fd_ = -1;
+    sys::closeFile(fd, path_);
+}
+
+}  // namespace kestran

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace kestran {
+
+/// Line-oriented access to a DOS text file, read or appended a whole line at
+/// a time. Every failure is thrown as FileFailure.
+///
+/// Reading keeps the DOS rules: NUL bytes are dropped, Ctrl-Z ends the data,
+/// CR ends a line and swallows one LF right after it, a LF that does not
+/// follow a line-ending CR is an ordinary byte (and so is a CR right after
+/// such a LF), the physical end ends the last line, and a line holds at most
+/// kMaxLineLength bytes.
+///
+/// Appending starts at the first Ctrl-Z in the last 128 bytes of the file,
+/// else at its end, overwrites from there and never shortens the file.
+class TextFile {
+public:
+    /// Whether openForAppending takes the file's exclusive lock itself, or
+    /// the caller already holds it through a FileLock.
+    enum class Locking { Exclusive, HeldByCaller };
+
+    static constexpr std::size_t kMaxLineLength = 32766;
+
+    /// Opens an existing file for reading from its first byte.
+    static TextFile openForReading(std::string_view name);
+
+    /// Opens a file for appending, creating it empty when it is missing.
+    static TextFile openForAppending(std::string_view name, Locking locking = Locking::Exclusive);
+
+    TextFile(TextFile&& other) noexcept;
+    TextFile& operator=(TextFile&& other) noexcept;
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+    /// Closes a file still open, writing its pending output; failures are
+    /// ignored here because the run has already chosen its outcome.
+    ~TextFile();
+
+    /// The next line without its terminator; fails when the data has ended
+    /// or the line is longer than kMaxLineLength.
+    std::string readLine();
+
+    /// True when the data has ended; looks at the next byte without
+    /// consuming it, so a remaining run of NULs still counts as data.
+    bool atEnd();
+
+    /// Adds the bytes and CR LF to the output buffer, writing it when full.
+    void writeLine(std::string_view bytes);
+
+    /// Writes pending output and releases the file, which is released even
+    /// when the write fails.
+    void close();
+
+private:
+    TextFile(int fd, std::string path);
+
+    bool fillBuffer();
+    void writeOut(std::string_view bytes);
+    void release() noexcept;
+
+    int fd_ = -1;
+    std::string path_;
+
+    // Reading.
+    std::unique_ptr<char[]> buffer_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    bool physicalEnd_ = false;
+    bool dataEnded_ = false;
+
+    // Appending.
+    std::string output_;
+    std::int64_t writePosition_ = 0;
+};
+
+}  // namespace kestran

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "io/FileFailure.h"
+#include "io/TextFile.h"
+#include "tests/support/Sandbox.h"
+
+namespace kestran {
+namespace {
+
+using testing::Sandbox;
+
+struct ReadCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+};
+
+// Reads every line while atEnd is false, the way the program scans a file.
+std::vector<std::string> readAll(const std::string& path) {
+    TextFile file = TextFile::openForReading(path);
+    std::vector<std::string> lines;
+    while (!file.atEnd()) lines.push_back(file.readLine());
+    EXPECT_THROW(file.readLine(), FileFailure) << "a read past the end must fail";
+    file.close();
+    return lines;
+}
+
+TEST(TextFileRead, FollowsTheDosByteRules) {
+    const std::string nul(1, '\0');
+    const ReadCase cases[] = {
+        {"CR LF pairs end lines", "A\r\nB\r\n", {"A", "B"}},
+        {"an empty line in the middle", "A\r\n\r\nB", {"A", "", "B"}},
+        {"a lone CR ends a line", "A\rB", {"A", "B"}},
+        {"LF-only ends are ordinary bytes", "A\nB\n", {"A\nB\n"}},
+        {"a CR right after an ordinary LF is ordinary", "A\n\rB\r\n", {"A\n\rB"}},
+        {"a NUL between LF and CR lets the CR end the line", "A\n" + nul + "\rB\r\n", {"A\n", "B"}},
+        {"NUL bytes are dropped", "A" + nul + "B\r\n", {"AB"}},
+        {"trailing NULs make one more empty line", "A\r\n" + nul + nul, {"A", ""}},
+        {"Ctrl-Z ends the data", "A\r\n\x1a" "B\r\n", {"A"}},
+        {"Ctrl-Z inside a line ends it", "AB\x1a" "C", {"AB"}},
+        {"an empty file has no lines", "", {}},
+        {"a last line without CR LF is returned whole", "A\r\nB", {"A", "B"}},
+        {"a CR LF split by a NUL leaves the LF to the next line", "A\r" + nul + "\nB\r\n", {"A", "\nB"}},
+        {"LF after a line-ending CR is swallowed once only", "A\r\n\nB\r\n", {"A", "\nB"}},
+        {"a LF at the start of a line then CR is ordinary", "A\r\n\n\rB\r\n", {"A", "\n\rB"}},
+        {"CR CR gives an empty line", "A\r\rB", {"A", "", "B"}},
+        {"a file ending in a lone CR", "A\r", {"A"}},
+    };
+    Sandbox sandbox;
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        sandbox.write("f.txt", c.bytes);
+        EXPECT_EQ(readAll(sandbox.at("f.txt")), c.lines);
+    }
+}
+
+TEST(TextFileRead, AtEndLooksAheadWithoutConsuming) {
+    Sandbox sandbox;
+    sandbox.write("f.txt", std::string("A\r\n\0\0", 5));
+    TextFile file = TextFile::openForReading(sandbox.at("f.txt"));
+    EXPECT_FALSE(file.atEnd());
+    EXPECT_FALSE(file.atEnd());
+    EXPECT_EQ(file.readLine(), "A");
+    EXPECT_FALSE(file.atEnd()) << "remaining NULs still count as data";
+    EXPECT_EQ(file.readLine(), "");
+    EXPECT_TRUE(file.atEnd());
+    EXPECT_THROW(file.readLine(), FileFailure);
+}
+
+TEST(TextFileRead, LinesAcrossTheReadBufferStayWhole) {
+    // The CR of the third line is the last byte of the first 64 KiB read and
+    // its LF the first byte of the next one: the pair must still be one end.
+    Sandbox sandbox;
+    const std::string longest(TextFile::kMaxLineLength, 'a');
+    const std::string third(32764, 'b');
+    sandbox.write("f.txt", longest + "\r\nc\r\n" + third + "\r\ntail");
+    EXPECT_EQ(readAll(sandbox.at("f.txt")), (std::vector<std::string>{longest, "c", third, "tail"}));
+}
+
+TEST(TextFileRead, ALineOverTheLimitFails) {
+    Sandbox sandbox;
+    const std::string nul(1, '\0');
+    // NULs are dropped, so they do not count toward the length.
+    sandbox.write("nul.txt", std::string(TextFile::kMaxLineLength, 'x') + nul + nul + "\r\n");
+    EXPECT_EQ(readAll(sandbox.at("nul.txt")), std::vector<std::string>{std::string(TextFile::kMaxLineLength, 'x')});
+
+    for (std::size_t length : {TextFile::kMaxLineLength + 1, std::size_t{100000}}) {
+        SCOPED_TRACE(length);
+        sandbox.write("long.txt", std::string(length, 'x') + "\r\n");
+        TextFile file = TextFile::openForReading(sandbox.at("long.txt"));
+        EXPECT_THROW(file.readLine(), FileFailure);
+    }
+}
+
+TEST(TextFileRead, OpenFailsForMissingEmptyAndDirectoryNames) {
+    Sandbox sandbox;
+    EXPECT_THROW(TextFile::openForReading(sandbox.at("missing.txt")), FileFailure);
+    EXPECT_THROW(TextFile::openForReading(""), FileFailure);
+    // A directory opens on Linux, but reading it fails like a bad file.
+    EXPECT_THROW(
+        {
+            TextFile file = TextFile::openForReading(sandbox.path());
+            file.readLine();
+        },
+        FileFailure);
+}
+
+}  // namespace
+}  // namespace kestran

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test. This is the README's test command
+# and what CI runs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc 2>/dev/null || echo 2)
+
+cmake -S . -B build
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace kestran::testing {
+
+/// A fresh temporary directory, removed with everything in it at the end.
+class Sandbox {
+public:
+    Sandbox();
+    ~Sandbox();
+    Sandbox(const Sandbox&) = delete;
+    Sandbox& operator=(const Sandbox&) = delete;
+
+    const std::string& path() const { return path_; }
+    /// The full path of a name inside the sandbox.
+    std::string at(const std::string& name) const { return path_ + "/" + name; }
+    /// Writes a file (creating parent directories) with exactly these bytes.
+    void write(const std::string& name, const std::string& bytes) const;
+    /// The bytes of a file inside the sandbox; fails the test when missing.
+    std::string read(const std::string& name) const;
+    bool exists(const std::string& name) const;
+    /// Every regular file below the sandbox, by relative name, with its bytes.
+    std::map<std::string, std::string> files() const;
+
+private:
+    std::string path_;
+};
+
+/// What a run of the built program left behind.
+struct RunResult {
+    int exitStatus = -1;   ///< the status, or -1 when it did not exit normally
+    std::string output;    ///< standard output, redirected to a file
+    std::string errors;    ///< standard error
+};
+
+/// Runs the built kestran in directory with standard output in a file, no
+/// standard input and no controlling terminal (so it cannot touch the
+/// terminal the tests run in).
+RunResult runKestran(const std::string& directory);
+
+/// The lines joined with CR LF after each, as files and redirected output hold them.
+std::string dosLines(std::initializer_list<std::string> lines);
+
+}  // namespace kestran::testing
