@@ -3,61 +3,13 @@
 #include <map>
 #include <string>
 
+#include "tests/support/Board.h"
 #include "tests/support/Sandbox.h"
 
 namespace kestran {
 namespace {
 
-using testing::dosLines;
-using testing::runKestran;
-using testing::Sandbox;
-
-const std::string kConfigFailure = dosLines({"KESTRAN.CFG NOT FOUND IN CURRENT DIRECTORY!!!"});
-const std::string kHeader = dosLines({
-    "Kestran V1.1 Kestran Team - kestran@example.org",
-    std::string(77, '='),
-    "CHECKING FOR DUPE ACCOUNT.......",
-});
-const std::string kDropFileFailure = dosLines({"", "TRIBBS.SYS NOT FOUND IN PATH SPECIFIED IN KESTRAN.CFG!!!"});
-const std::string kNewNumber = dosLines({"", "NO DUPLICATE NUMBER FOUND.... ADDING NUMBER TO KESTRAN.DAT"});
-const std::string kDuplicate = dosLines({"", "DUPLICATE PHONE NUMBER!! SECOND ACCOUNT WILL BE TERMINATED!!", ""});
-const std::string kBoxStart = dosLines({" ----------------------------------", "| ADDING NAME TO JOKER.DAT !!!     |"});
-const std::string kBoxRest = dosLines({
-    "| ADDING TO CALLERS.LOG !!!        |",
-    "| CREATING SYSOP LOGON SCREEN !!!  |",
-    " ---------------------------------- ",
-});
-const std::string kSuccessTail = dosLines({"", "PERFECT EXECUTION!", ""});
-const std::string kCredits = dosLines({
-    "Kestran V1.1 by the Kestran Team",
-    "Write to kestran@example.org",
-    "Thanks For Using Kestran...",
-    "",
-    "Copyright (C) 2026 The Kestran Team. Free to use and to share.",
-    "",
-});
-
-const std::string kGoodConfig = dosLines({"TRIBBS.SYS", "JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS"});
-
-// A drop file of ten lines (or fewer) with the caller on lines 2, 8 and 9.
-std::string dropFile(const std::string& name, const std::string& phone, const std::string& location = "ANYTOWN",
-                     int lineCount = 10) {
-    const std::string lines[10] = {"1", name, "3", "4", "5", "6", "7", phone, location, "10"};
-    std::string bytes;
-    for (int i = 0; i < lineCount; ++i) bytes += lines[i] + "\r\n";
-    return bytes;
-}
-
-// A board that is ready to run: configuration and drop file in place.
-void setUpBoard(const Sandbox& board, const std::string& phone, const std::string& name = "JOHN SMITH") {
-    board.write("KESTRAN.CFG", kGoodConfig);
-    board.write("TRIBBS.SYS", dropFile(name, phone));
-}
-
-void expectCleanRun(const testing::RunResult& run) {
-    EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.errors, "") << "nothing is written to standard error";
-}
+using namespace testing;
 
 TEST(RunConfiguration, MissingOrShortConfigurationShowsOnlyTheRedLineAndCredits) {
     struct Case {
@@ -88,6 +40,19 @@ TEST(RunConfiguration, IsFoundWhateverItsLetterCaseAndExtraLinesAreIgnored) {
     auto run = runKestran(board.path());
     expectCleanRun(run);
     EXPECT_EQ(run.output, kHeader + kNewNumber + kSuccessTail + kCredits);
+}
+
+TEST(RunCallerAndList, NamesAreUsedExactlyAsConfiguredAndTheLastLineNeedsNoCrLf) {
+    Sandbox board;
+    // The trailing space is part of the name, so only the second file fits.
+    board.write("KESTRAN.CFG", dosLines({"c:Node1\\tribbs.sys ", "JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS"}));
+    board.write("NODE1/TRIBBS.SYS", dropFile("WRONG", "1"));
+    std::string drop = dropFile("JOHN SMITH", "555-0100");
+    board.write("NODE1/TRIBBS.SYS ", drop.substr(0, drop.size() - 2));
+    auto run = runKestran(board.path());
+    expectCleanRun(run);
+    EXPECT_EQ(run.output, kHeader + kNewNumber + kSuccessTail + kCredits);
+    EXPECT_EQ(board.read("KESTRAN.DAT"), "555-0100 JOHN SMITH Calling From ANYTOWN\r\n");
 }
 
 TEST(RunCallerAndList, AMissingShortOrUnnamedDropFileFailsAndLeavesNoList) {

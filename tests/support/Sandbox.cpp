@@ -65,7 +65,13 @@ std::string slurp(const std::string& path) {
 
 }  // namespace
 
-RunResult runKestran(const std::string& directory) {
+RunResult runKestran(const std::string& directory, const std::vector<std::string>& wrapper) {
+    std::vector<std::string> command = wrapper;
+    command.push_back(KESTRAN_BINARY);
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
     std::string base = (fs::temp_directory_path() / "kestran-run-XXXXXX").string();
     if (::mkdtemp(base.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     std::string outPath = base + "/stdout";
@@ -81,7 +87,7 @@ RunResult runKestran(const std::string& directory) {
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
-        ::execl(KESTRAN_BINARY, "kestran", static_cast<char*>(nullptr));
+        ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
     int status = 0;

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace kestran::testing {
 
@@ -37,8 +38,9 @@ struct RunResult {
 
 /// Runs the built kestran in directory with standard output in a file, no
 /// standard input and no controlling terminal (so it cannot touch the
-/// terminal the tests run in).
-RunResult runKestran(const std::string& directory);
+/// terminal the tests run in). A wrapper command, such as faketime with its
+/// arguments, may be put in front of it.
+RunResult runKestran(const std::string& directory, const std::vector<std::string>& wrapper = {});
 
 /// The lines joined with CR LF after each, as files and redirected output hold them.
 std::string dosLines(std::initializer_list<std::string> lines);

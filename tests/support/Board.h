@@ -1,0 +1,61 @@
+#pragma once
+
+// The screen lines of every kind of run, as redirected output holds them,
+// and a ready board to run on.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/Sandbox.h"
+
+namespace kestran::testing {
+
+inline const std::string kConfigFailure = dosLines({"KESTRAN.CFG NOT FOUND IN CURRENT DIRECTORY!!!"});
+inline const std::string kHeader = dosLines({
+    "Kestran V1.1 Kestran Team - kestran@example.org",
+    std::string(77, '='),
+    "CHECKING FOR DUPE ACCOUNT.......",
+});
+inline const std::string kDropFileFailure = dosLines({"", "TRIBBS.SYS NOT FOUND IN PATH SPECIFIED IN KESTRAN.CFG!!!"});
+inline const std::string kNewNumber = dosLines({"", "NO DUPLICATE NUMBER FOUND.... ADDING NUMBER TO KESTRAN.DAT"});
+inline const std::string kDuplicate = dosLines({"", "DUPLICATE PHONE NUMBER!! SECOND ACCOUNT WILL BE TERMINATED!!", ""});
+inline const std::string kBoxStart = dosLines({" ----------------------------------", "| ADDING NAME TO JOKER.DAT !!!     |"});
+inline const std::string kBoxRest = dosLines({
+    "| ADDING TO CALLERS.LOG !!!        |",
+    "| CREATING SYSOP LOGON SCREEN !!!  |",
+    " ---------------------------------- ",
+});
+inline const std::string kSuccessTail = dosLines({"", "PERFECT EXECUTION!", ""});
+inline const std::string kCredits = dosLines({
+    "Kestran V1.1 by the Kestran Team",
+    "Write to kestran@example.org",
+    "Thanks For Using Kestran...",
+    "",
+    "Copyright (C) 2026 The Kestran Team. Free to use and to share.",
+    "",
+});
+
+inline const std::string kGoodConfig = dosLines({"TRIBBS.SYS", "JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS"});
+
+// A drop file of ten lines (or fewer) with the caller on lines 2, 8 and 9.
+inline std::string dropFile(const std::string& name, const std::string& phone, const std::string& location = "ANYTOWN",
+                     int lineCount = 10) {
+    const std::string lines[10] = {"1", name, "3", "4", "5", "6", "7", phone, location, "10"};
+    std::string bytes;
+    for (int i = 0; i < lineCount; ++i) bytes += lines[i] + "\r\n";
+    return bytes;
+}
+
+// A board that is ready to run: configuration and drop file in place.
+inline void setUpBoard(const Sandbox& board, const std::string& phone, const std::string& name = "JOHN SMITH") {
+    board.write("KESTRAN.CFG", kGoodConfig);
+    board.write("TRIBBS.SYS", dropFile(name, phone));
+}
+
+inline void expectCleanRun(const RunResult& run) {
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.errors, "") << "nothing is written to standard error";
+}
+
+}  // namespace kestran::testing
