@@ -62,6 +62,14 @@ void showSuccessTail(Console& console) {
     console.writeLine("");
 }
 
+// A record step that fails closes the progress box with its own error line.
+void showBoxFailure(Console& console, const char* errorLine, const char* boxBottom) {
+    console.setColour(kLightRed, kBlack);
+    console.writeLine(errorLine);
+    console.setColour(kWhite, kBlack);
+    console.writeLine(boxBottom);
+}
+
 void showFailure(Console& console, FailurePhase phase) {
     switch (phase) {
     case FailurePhase::Configuration:
@@ -74,23 +82,11 @@ void showFailure(Console& console, FailurePhase phase) {
         console.writeLine(kDropFileMissing);
         return;
     case FailurePhase::NameList:
-        console.setColour(kLightRed, kBlack);
-        console.writeLine(kNameListError);
-        console.setColour(kWhite, kBlack);
-        console.writeLine(kBrokenBoxBottom);
-        return;
+        return showBoxFailure(console, kNameListError, kBrokenBoxBottom);
     case FailurePhase::CallersLog:
-        console.setColour(kLightRed, kBlack);
-        console.writeLine(kCallersLogError);
-        console.setColour(kWhite, kBlack);
-        console.writeLine(kBrokenBoxBottom);
-        return;
+        return showBoxFailure(console, kCallersLogError, kBrokenBoxBottom);
     case FailurePhase::SysopScreen:
-        console.setColour(kLightRed, kBlack);
-        console.writeLine(kSysopScreenError);
-        console.setColour(kWhite, kBlack);
-        console.writeLine(kBoxBottom);
-        return;
+        return showBoxFailure(console, kSysopScreenError, kBoxBottom);
     }
 }
 
