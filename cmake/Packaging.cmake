@@ -20,11 +20,11 @@ set(CPACK_PACKAGE_VENDOR "The Kestran Team")
 set(CPACK_PACKAGE_CONTACT "Kestran Team <kestran@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "catches BBS callers who open a second account")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Kestran runs at every caller's logon to a bulletin board system. It looks up the
-caller's telephone number in its own list, adds a new one, and for a known one
-appends the caller's name to a name list, a dated report to the callers log and a
-notice to the sysop's logon screen file. It reads and writes DOS text files byte
-for byte.")
+    "Kestran runs at every caller's logon to a bulletin board system. It
+looks up the caller's telephone number in its own list and adds a new
+one; for a known one it appends the caller's name to a name list, a
+dated report to the callers log and a notice to the sysop's logon screen
+file. It reads and writes DOS text files byte for byte.")
 # Nothing of a Debian package may live outside /usr.
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
