@@ -5,6 +5,9 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 binary=${KESTRAN:-$here/../build/kestran}
+# An installed copy has no build directory beside it: use the installed
+# kestran from the PATH then.
+if [ -z "${KESTRAN:-}" ] && [ ! -x "$binary" ]; then binary=$(command -v kestran || echo "$binary"); fi
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kestran-example-XXXXXX")
 cp -R "$here/board/." "$scratch"
 cd "$scratch"

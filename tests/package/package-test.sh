@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a built tree, unpacks it into a temporary
+# root (nothing is installed on the machine) and checks what a sysop gets:
+# the control fields, that every path lies under /usr, that the unpacked
+# program runs on a copy of the packaged example board, and that the manual
+# page is clean.
+#
+# Usage: package-test.sh BUILD_DIR CPACK VERSION
+# Exits 77 (skipped) when a tool is missing, except under CI=true, where a
+# missing tool is a failure.
+set -euo pipefail
+
+build=$1
+cpack=$2
+version=$3
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+for tool in "$cpack" dpkg-deb dpkg-shlibdeps file mandoc man setsid cmp; do
+    if ! command -v "$tool" >/dev/null; then
+        [ "${CI:-}" = true ] && fail "$tool is missing (CI must install it)"
+        echo "SKIP: $tool is not installed"
+        exit 77
+    fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kestran-package-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# The package goes to a directory of its own, so this test never meets
+# another cpack run in the build tree.
+if ! "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
+    cat "$work/cpack.log" >&2
+    fail "cpack -G DEB failed"
+fi
+debs=("$work"/out/*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one .deb, got: ${debs[*]}"
+deb=${debs[0]}
+
+# Control fields.
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = kestran ] || fail "Package is '$(field Package)'"
+[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not $version"
+[ "$(field Maintainer)" = "Kestran Team <kestran@example.org>" ] || fail "Maintainer is '$(field Maintainer)'"
+[[ ", $(field Depends)," =~ ,\ libc6[\ ,] ]] || fail "Depends lacks libc6: '$(field Depends)'"
+
+# Every path under ./usr, and the files a sysop is promised.
+dpkg-deb -c "$deb" | awk '{print $6}' >"$work/paths"
+outside=$(grep -v -e '^\./$' -e '^\./usr/' "$work/paths" || true)
+[ -z "$outside" ] || fail "paths outside /usr: $outside"
+for path in ./usr/bin/kestran ./usr/share/man/man1/kestran.1 \
+            ./usr/share/doc/kestran/examples/demo.sh \
+            ./usr/share/doc/kestran/examples/board/KESTRAN.CFG \
+            ./usr/share/doc/kestran/examples/board/KESTRAN.DAT \
+            ./usr/share/doc/kestran/examples/board/NODE1/TRIBBS.SYS; do
+    grep -qxF "$path" "$work/paths" || fail "$path is not in the package"
+done
+
+dpkg-deb -x "$deb" "$work/root"
+kestran=$work/root/usr/bin/kestran
+examples=$work/root/usr/share/doc/kestran/examples
+[ -x "$kestran" ] || fail "the unpacked kestran is not executable"
+
+# Runs the unpacked kestran in directory $1 with output in $2: no terminal
+# (setsid, redirected output), so it cannot touch the one the tests run in.
+run() {
+    local status=0
+    (cd "$1" && setsid -w "$kestran" </dev/null >"$2" 2>"$2.err") || status=$?
+    [ "$status" -eq 0 ] || fail "kestran exited with status $status"
+    [ ! -s "$2.err" ] || fail "kestran wrote to standard error: $(cat "$2.err")"
+}
+
+# Compares a file with the expected bytes on standard input; shows both with
+# line ends made visible when they differ.
+expect() {
+    cat >"$work/expected"
+    if ! cmp -s "$work/expected" "$1"; then
+        echo "--- expected $1" >&2; cat -A "$work/expected" >&2
+        echo "--- actual" >&2; cat -A "$1" >&2
+        fail "$1 differs"
+    fi
+}
+
+dos() { printf '%s\r\n' "$@"; }
+
+header() {
+    dos "Kestran V1.1 Kestran Team - kestran@example.org" \
+        "=============================================================================" \
+        "CHECKING FOR DUPE ACCOUNT......."
+}
+
+success_and_credits() {
+    dos "" "PERFECT EXECUTION!" "" \
+        "Kestran V1.1 by the Kestran Team" "Write to kestran@example.org" \
+        "Thanks For Using Kestran..." "" \
+        "Copyright (C) 2026 The Kestran Team. Free to use and to share." ""
+}
+
+board=$work/board
+cp -R "$examples/board" "$board"
+cp "$board/KESTRAN.DAT" "$work/list-before"
+
+# First logon: a new number is added to the list.
+run "$board" "$work/first"
+{ header; dos "" "NO DUPLICATE NUMBER FOUND.... ADDING NUMBER TO KESTRAN.DAT"; success_and_credits; } |
+    expect "$work/first"
+{ cat "$work/list-before"; dos "555-0142 Jane Q. Caller Calling From Springfield, OR"; } |
+    expect "$board/KESTRAN.DAT"
+for name in JOKER.DAT CALLERS.LOG SYSOP.BBS; do
+    [ ! -e "$board/$name" ] || fail "a new caller left $name"
+done
+
+# Second logon of the same caller: caught, three records, list unchanged.
+cp "$board/KESTRAN.DAT" "$work/list-after-first"
+run "$board" "$work/second"
+{
+    header
+    dos "" "DUPLICATE PHONE NUMBER!! SECOND ACCOUNT WILL BE TERMINATED!!" "" \
+        " ----------------------------------" \
+        "| ADDING NAME TO JOKER.DAT !!!     |" \
+        "| ADDING TO CALLERS.LOG !!!        |" \
+        "| CREATING SYSOP LOGON SCREEN !!!  |" \
+        " ---------------------------------- "
+    success_and_credits
+} | expect "$work/second"
+expect "$board/KESTRAN.DAT" <"$work/list-after-first"
+dos "Jane Q. Caller" | expect "$board/JOKER.DAT"
+[ "$(grep -c $'\r$' "$board/CALLERS.LOG")" -eq 8 ] || fail "CALLERS.LOG does not hold one eight-line report"
+grep -q $'^Found Jane Q. Caller Trying To Gain A Second Account On [0-9][0-9]-[0-9][0-9]-[0-9]\\{4\\}\r$' \
+    "$board/CALLERS.LOG" || fail "CALLERS.LOG lacks the report line"
+[ "$(grep -c $'\r$' "$board/SYSOP.BBS")" -eq 16 ] || fail "SYSOP.BBS does not hold one sixteen-line notice"
+[ "$(head -n 1 "$board/SYSOP.BBS")" = $'@CLS@\r' ] || fail "SYSOP.BBS does not start with @CLS@"
+
+# The packaged demo finds the unpacked kestran on the PATH and leaves the
+# example board it was installed with untouched.
+demo_status=0
+(cd "$work" && PATH="$work/root/usr/bin:$PATH" TMPDIR="$work" setsid -w bash "$examples/demo.sh" \
+    </dev/null >"$work/demo" 2>&1) || demo_status=$?
+[ "$demo_status" -eq 0 ] || { cat "$work/demo" >&2; fail "demo.sh exited with status $demo_status"; }
+grep -qF "DUPLICATE PHONE NUMBER!!" "$work/demo" || fail "demo.sh did not catch the second logon"
+[ ! -e "$examples/board/JOKER.DAT" ] || fail "demo.sh wrote into the installed example board"
+
+# The manual page: mandoc reports nothing, and man renders it without a
+# warning.
+manual=$work/root/usr/share/man/man1/kestran.1
+lint=$(mandoc -T lint "$manual" 2>&1) || true
+[ -z "$lint" ] || fail "mandoc -T lint: $lint"
+MANWIDTH=80 man --warnings -l "$manual" >"$work/manual.txt" 2>"$work/manual.err" || fail "man -l failed: $(cat "$work/manual.err")"
+[ ! -s "$work/manual.err" ] || fail "man -l warned: $(cat "$work/manual.err")"
+grep -q "SEVERAL NODES AT ONCE" "$work/manual.txt" || fail "man -l did not render the page"
+
+echo "package ${deb##*/}: fields, paths, two runs, demo and manual page OK"
