@@ -34,13 +34,13 @@ void setHandler(int signalNumber, void (*handler)(int)) {
 
 void ignoreInterruptions() {
     for (int signalNumber : {SIGINT, SIGQUIT, SIGHUP, SIGPIPE}) setHandler(signalNumber, SIG_IGN);
+    setHandler(SIGTERM, onTermination);
 }
 
 void restoreTerminalOnTermination(int fd, std::string_view restore) {
     restoreLength = std::min(restore.size(), sizeof restoreBytes - 1);
     std::copy_n(restore.data(), restoreLength, restoreBytes);
     restoreFd = fd;
-    setHandler(SIGTERM, onTermination);
 }
 
 }  // namespace kestran
