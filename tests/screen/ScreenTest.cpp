@@ -107,13 +107,16 @@ struct TerminalRun {
     Screen screen;
 };
 
-// Runs kestran in the board directory in a real terminal of that size and
-// reads the screen back once it has exited. redirection is appended to the
-// command line, as a sysop would type it.
-TerminalRun runInTerminal(const Sandbox& board, int columns, int rows, const std::string& redirection = "") {
+std::string kestranCommand() { return testing::shellQuoted(KESTRAN_BINARY); }
+
+// Runs the command line (kestran, as a sysop would type it) in the board
+// directory in a real terminal of that size and reads the screen back once
+// it has exited.
+TerminalRun runInTerminal(const Sandbox& board, int columns, int rows,
+                          const std::string& commandLine = kestranCommand()) {
     TmuxPane pane(columns, rows);
     TerminalRun run;
-    if (!pane.start(board.path(), testing::shellQuoted(KESTRAN_BINARY) + redirection)) {
+    if (!pane.start(board.path(), commandLine)) {
         ADD_FAILURE() << pane.error();
         return run;
     }
@@ -192,10 +195,21 @@ TEST(ScreenRun, TerminalsOfOtherWidthsShowTheSameLines) {
     }
 }
 
+TEST(ScreenRun, ATerminalLeftInDisorderIsTakenOverWhole) {
+    // What an earlier door may leave: text, a cursor in mid-screen, another
+    // background, a small scroll region and a hidden cursor.
+    Sandbox board;
+    setUpDuplicate(board);
+    std::string disorder = "printf 'OLD TEXT\\033[12;70HMIDDLE\\033[25;70HBOTTOM\\033[44m\\033[3;8r\\033[?25l'; ";
+    TerminalRun run = runInTerminal(board, 80, 25, disorder + kestranCommand());
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_TRUE(showsExactly(run.screen, kDuplicateRun));
+}
+
 TEST(ScreenRedirected, TheScreenIsOnlyClearedAndTheFileHoldsPlainDosLines) {
     Sandbox board;
     setUpDuplicate(board);
-    TerminalRun run = runInTerminal(board, 80, 25, " > out");
+    TerminalRun run = runInTerminal(board, 80, 25, kestranCommand() + " > out");
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_TRUE(showsExactly(run.screen, {})) << "a blank screen, the cursor back at the top left";
     EXPECT_EQ(board.read("out"), testing::plainLines(kDuplicateRun));
@@ -211,7 +225,7 @@ TEST(ScreenTermination, SigtermDuringTheRunGivesTheTerminalBack) {
     ASSERT_EQ(::flock(list, LOCK_EX), 0);
 
     TmuxPane pane(80, 25);
-    ASSERT_TRUE(pane.start(board.path(), testing::shellQuoted(KESTRAN_BINARY))) << pane.error();
+    ASSERT_TRUE(pane.start(board.path(), kestranCommand())) << pane.error();
     Screen running = testing::readScreen(pane);
     auto deadline = std::chrono::steady_clock::now() + kTimeout;
     while (running.rows.size() < 3 || running.rows[2][0].character != 'C') {
