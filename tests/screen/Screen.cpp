@@ -154,9 +154,11 @@ std::vector<std::vector<Cell>> parseCapture(const std::string& capture, int widt
 }
 
 Screen readScreen(const TmuxPane& pane) {
+    // The capture first: a state read after it is at least as new, so a
+    // screen that shows a line also shows the state the line was written in.
     Screen screen;
-    screen.pane = pane.state();
     screen.capture = pane.capture();
+    screen.pane = pane.state();
     screen.rows = parseCapture(screen.capture, screen.pane.width, screen.pane.height);
     return screen;
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -123,13 +124,13 @@ std::string TmuxPane::tmux(std::initializer_list<std::string> arguments) const {
 }
 
 bool TmuxPane::start(const std::string& directory, const std::string& shellCommand) {
-    // The shell records the command's pid and, once it is over, its status
-    // (renamed into place so that a poll never sees half of it), then sleeps
-    // silently until the server is killed.
-    std::string pidPath = shellQuoted(directory_ + "/pid");
-    std::string statusPath = shellQuoted(directory_ + "/status");
-    std::string paneCommand = shellCommand + " & echo $! > " + pidPath + "; wait $!; echo $? > " + statusPath +
-                              ".new && mv " + statusPath + ".new " + statusPath + "; exec sleep 300";
+    // The shell records the command's pid and, once it is over, reports its
+    // status in the pane's title, then sleeps silently until the server is
+    // killed. The title travels through the terminal behind everything the
+    // command wrote, so once tmux shows it, tmux has taken in all of the
+    // command's output; a title changes nothing on the screen.
+    std::string paneCommand = shellCommand + " & echo $! > " + shellQuoted(directory_ + "/pid") +
+                              "; wait $!; printf '\\033]2;exited %d\\033\\\\' $?; exec sleep 300";
     error_.clear();
     started_ = true;
     tmux({"new-session", "-d", "-s", kSession, "-x", std::to_string(columns_), "-y", std::to_string(rows_), "-c",
@@ -138,7 +139,14 @@ bool TmuxPane::start(const std::string& directory, const std::string& shellComma
 }
 
 std::optional<int> TmuxPane::waitForExit(std::chrono::milliseconds timeout) const {
-    return pollNumber(directory_ + "/status", timeout);
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (true) {
+        std::string title = tmux({"display-message", "-p", "-t", kSession, "#{pane_title}"});
+        int status = 0;
+        if (std::sscanf(title.c_str(), "exited %d", &status) == 1) return status;
+        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(kPollInterval);
+    }
 }
 
 std::optional<pid_t> TmuxPane::commandPid(std::chrono::milliseconds timeout) const {

@@ -39,8 +39,9 @@ public:
     /// Returns false, with the reason in error(), when tmux would not start.
     bool start(const std::string& directory, const std::string& shellCommand);
 
-    /// Waits until the command has exited and returns its status, or nothing
-    /// when it is still running after the timeout.
+    /// Waits until the command has exited and tmux has taken in all that it
+    /// wrote, and returns its status, or nothing when it is still running
+    /// after the timeout.
     std::optional<int> waitForExit(std::chrono::milliseconds timeout) const;
 
     /// The process id of the command, once the shell has started it.
