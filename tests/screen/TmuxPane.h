@@ -22,8 +22,8 @@ struct PaneState {
 /// A real terminal of a fixed size: one pane of a detached tmux server of its
 /// own (a private socket in a fresh directory, no configuration file read),
 /// killed when the object goes. The program runs under /bin/sh in the pane;
-/// when it has exited the shell sleeps on without writing a byte, so the
-/// pane keeps exactly what the program left. (tmux's remain-on-exit would
+/// when it has exited the shell puts its status in the pane's title and
+/// sleeps on, so the pane keeps exactly what the program left. (tmux's remain-on-exit would
 /// keep a dead pane too, but it then writes its own "Pane is dead" line,
 /// which scrolls the screen, resets the scroll region and moves the cursor.)
 /// No tmux client ever attaches to a terminal: the terminal of whoever runs
