@@ -105,7 +105,37 @@ void setUpDuplicate(const Sandbox& sandbox) {
 struct TerminalRun {
     std::optional<int> exitStatus;
     Screen screen;
+    std::optional<testing::Cell> echo;  ///< a key typed after the exit, as the terminal echoed it
 };
+
+// The terminal echoes a key typed after the exit at the cursor, in the
+// attributes the program left behind: the one way to see them without the
+// program writing more.
+std::optional<testing::Cell> echoOfAKey(const TmuxPane& pane, const testing::PaneState& at) {
+    pane.type("X");
+    auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        Screen screen = testing::readScreen(pane);
+        if (static_cast<int>(screen.rows.size()) > at.cursorRow &&
+            static_cast<int>(screen.rows[0].size()) > at.cursorColumn) {
+            const testing::Cell& cell = screen.rows[static_cast<std::size_t>(at.cursorRow)]
+                                                   [static_cast<std::size_t>(at.cursorColumn)];
+            if (cell.character == 'X') return cell;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::nullopt;
+}
+
+// Every run ends with status 0 and leaves the terminal's default attributes.
+void expectCleanExit(const TerminalRun& run) {
+    EXPECT_EQ(run.exitStatus, 0);
+    ASSERT_TRUE(run.echo) << "a key typed after the exit was not echoed at the cursor\n" << testing::dump(run.screen);
+    EXPECT_TRUE(run.echo->foreground == testing::kDefaultColour && run.echo->background == testing::kDefaultColour &&
+                !run.echo->otherAttributes)
+        << "the terminal is not left in its default attributes: a key typed after the exit is echoed in colour "
+        << run.echo->foreground << " on " << run.echo->background;
+}
 
 std::string kestranCommand() { return testing::shellQuoted(KESTRAN_BINARY); }
 
@@ -123,6 +153,7 @@ TerminalRun runInTerminal(const Sandbox& board, int columns, int rows,
     run.exitStatus = pane.waitForExit(kTimeout);
     run.screen = testing::readScreen(pane);
     if (!run.exitStatus) ADD_FAILURE() << "kestran did not exit\n" << testing::dump(run.screen);
+    else run.echo = echoOfAKey(pane, run.screen.pane);
     if (run.screen.pane.width != columns || run.screen.pane.height != rows)
         ADD_FAILURE() << "the pane is " << run.screen.pane.width << "x" << run.screen.pane.height << ", not "
                       << columns << "x" << rows << "\n" << pane.error();
@@ -160,7 +191,7 @@ TEST(ScreenRun, EveryKindOfRunShowsItsLinesInPlaceInTheirColours) {
         Sandbox sandbox;
         for (const auto& [name, bytes] : c.files) sandbox.write(name, bytes);
         TerminalRun run = runInTerminal(sandbox, 80, 25);
-        EXPECT_EQ(run.exitStatus, 0);
+        expectCleanExit(run);
         EXPECT_TRUE(showsExactly(run.screen, c.lines));
     }
 }
@@ -171,7 +202,7 @@ TEST(ScreenRun, OutputTallerThanTheTextAreaScrollsAboveTheLastLine) {
     Sandbox board;
     setUpDuplicate(board);
     TerminalRun run = runInTerminal(board, 80, 12);
-    EXPECT_EQ(run.exitStatus, 0);
+    expectCleanExit(run);
     EXPECT_TRUE(showsExactly(run.screen, kDuplicateRun));
 }
 
@@ -190,7 +221,7 @@ TEST(ScreenRun, TerminalsOfOtherWidthsShowTheSameLines) {
         Sandbox board;
         setUpDuplicate(board);
         TerminalRun run = runInTerminal(board, c.columns, c.rows);
-        EXPECT_EQ(run.exitStatus, 0);
+        expectCleanExit(run);
         EXPECT_TRUE(showsExactly(run.screen, kDuplicateRun));
     }
 }
@@ -202,7 +233,7 @@ TEST(ScreenRun, ATerminalLeftInDisorderIsTakenOverWhole) {
     setUpDuplicate(board);
     std::string disorder = "printf 'OLD TEXT\\033[12;70HMIDDLE\\033[25;70HBOTTOM\\033[44m\\033[3;8r\\033[?25l'; ";
     TerminalRun run = runInTerminal(board, 80, 25, disorder + kestranCommand());
-    EXPECT_EQ(run.exitStatus, 0);
+    expectCleanExit(run);
     EXPECT_TRUE(showsExactly(run.screen, kDuplicateRun));
 }
 
@@ -210,7 +241,7 @@ TEST(ScreenRedirected, TheScreenIsOnlyClearedAndTheFileHoldsPlainDosLines) {
     Sandbox board;
     setUpDuplicate(board);
     TerminalRun run = runInTerminal(board, 80, 25, kestranCommand() + " > out");
-    EXPECT_EQ(run.exitStatus, 0);
+    expectCleanExit(run);
     EXPECT_TRUE(showsExactly(run.screen, {})) << "a blank screen, the cursor back at the top left";
     EXPECT_EQ(board.read("out"), testing::plainLines(kDuplicateRun));
 }
@@ -241,9 +272,13 @@ TEST(ScreenTermination, SigtermDuringTheRunGivesTheTerminalBack) {
     EXPECT_EQ(running.pane.scrollBottom, 23) << "the text area is every row but the last";
 
     ASSERT_EQ(::kill(*pid, SIGTERM), 0);
-    EXPECT_EQ(pane.waitForExit(kTimeout), 0);
+    TerminalRun ended;
+    ended.exitStatus = pane.waitForExit(kTimeout);
     ::close(list);
-    EXPECT_TRUE(showsExactly(testing::readScreen(pane), kHeader));
+    ended.screen = testing::readScreen(pane);
+    ended.echo = echoOfAKey(pane, ended.screen.pane);
+    expectCleanExit(ended);
+    EXPECT_TRUE(showsExactly(ended.screen, kHeader));
 }
 
 TEST(ScreenDump, AFailingCheckShowsTheScreenWithItsColours) {

@@ -155,6 +155,8 @@ std::optional<pid_t> TmuxPane::commandPid(std::chrono::milliseconds timeout) con
 
 std::string TmuxPane::capture() const { return tmux({"capture-pane", "-e", "-p", "-N", "-t", kSession}); }
 
+void TmuxPane::type(const std::string& text) const { tmux({"send-keys", "-l", "-t", kSession, text}); }
+
 PaneState TmuxPane::state() const {
     std::istringstream fields(tmux({"display-message", "-p", "-t", kSession,
                                     "#{pane_width} #{pane_height} #{cursor_flag} #{cursor_x} #{cursor_y} "

@@ -51,6 +51,9 @@ public:
     /// text per row with SGR sequences where the attributes change.
     std::string capture() const;
 
+    /// Types the text on the pane's keyboard, as a person would.
+    void type(const std::string& text) const;
+
     /// Cursor, scroll region and size, from tmux's own formats.
     PaneState state() const;
 
