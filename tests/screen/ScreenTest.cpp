@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <thread>
+
+#include "tests/screen/Screen.h"
+#include "tests/screen/TmuxPane.h"
+#include "tests/support/Sandbox.h"
+
+namespace kestran {
+namespace {
+
+using testing::dosLines;
+using testing::joined;
+using testing::Sandbox;
+using testing::Screen;
+using testing::ShownLine;
+using testing::TmuxPane;
+
+// Generous: a loaded CI machine may be slow to start tmux, and a wait that
+// ends early only ends in a failure with the screen shown.
+constexpr std::chrono::seconds kTimeout{60};
+
+constexpr int kBlue = 1;
+constexpr int kRed = 4;
+constexpr int kDarkGrey = 8;
+constexpr int kLightGreen = 10;
+constexpr int kLightCyan = 11;
+constexpr int kLightRed = 12;
+constexpr int kWhite = 15;
+
+const std::vector<ShownLine> kHeader = {
+    {kDarkGrey, "Kestran V1.1 Kestran Team - kestran@example.org"},
+    {kBlue, std::string(77, '=')},
+    {kWhite, "CHECKING FOR DUPE ACCOUNT......."},
+};
+const std::vector<ShownLine> kConfigurationFailure = {{kRed, "KESTRAN.CFG NOT FOUND IN CURRENT DIRECTORY!!!"}};
+const std::vector<ShownLine> kDropFileFailure = {
+    {kWhite, ""},
+    {kRed, "TRIBBS.SYS NOT FOUND IN PATH SPECIFIED IN KESTRAN.CFG!!!"},
+};
+const std::vector<ShownLine> kNewNumber = {
+    {kWhite, ""},
+    {kLightCyan, "NO DUPLICATE NUMBER FOUND.... ADDING NUMBER TO KESTRAN.DAT"},
+};
+const std::vector<ShownLine> kDuplicate = {
+    {kRed, ""},
+    {kRed, "DUPLICATE PHONE NUMBER!! SECOND ACCOUNT WILL BE TERMINATED!!"},
+    {kRed, ""},
+    {kWhite, " ----------------------------------"},
+    {kWhite, "| ADDING NAME TO JOKER.DAT !!!     |"},
+};
+const std::vector<ShownLine> kAddingReport = {{kWhite, "| ADDING TO CALLERS.LOG !!!        |"}};
+const std::vector<ShownLine> kCreatingNotice = {{kWhite, "| CREATING SYSOP LOGON SCREEN !!!  |"}};
+const std::vector<ShownLine> kBoxBottom = {{kWhite, " ---------------------------------- "}};
+const std::vector<ShownLine> kSuccessTail = {
+    {kWhite, ""},
+    {kLightGreen, "PERFECT EXECUTION!"},
+    {kLightGreen, ""},
+};
+const std::vector<ShownLine> kCredits = {
+    {kDarkGrey, "Kestran V1.1 by the Kestran Team"},
+    {kDarkGrey, "Write to kestran@example.org"},
+    {kDarkGrey, "Thanks For Using Kestran..."},
+    {kDarkGrey, ""},
+    {kDarkGrey, "Copyright (C) 2026 The Kestran Team. Free to use and to share."},
+    {kDarkGrey, ""},
+};
+
+std::vector<ShownLine> recordFailure(const char* line, const char* boxBottom) {
+    return {{kLightRed, line}, {kWhite, boxBottom}};
+}
+
+const std::vector<ShownLine> kDuplicateRun =
+    joined({kHeader, kDuplicate, kAddingReport, kCreatingNotice, kBoxBottom, kSuccessTail, kCredits});
+
+const char* const kKnownNumber = "555-0100";
+const std::string kPhoneList = "555-0100 JOHN SMITH Calling From ANYTOWN\r\n";
+
+std::string configuration(const std::string& nameList = "JOKER.DAT", const std::string& callersLog = "CALLERS.LOG",
+                          const std::string& sysopScreen = "SYSOP.ANS") {
+    return dosLines({"TRIBBS.SYS", nameList, callersLog, sysopScreen});
+}
+
+std::string dropFile(const std::string& phone) {
+    return dosLines({"1", "JOHN SMITH", "3", "4", "5", "6", "7", phone, "ANYTOWN", "10"});
+}
+
+// The files of a board whose phone list holds one caller.
+std::map<std::string, std::string> boardFiles(const std::string& config, const std::string& phone) {
+    return {{"KESTRAN.CFG", config}, {"TRIBBS.SYS", dropFile(phone)}, {"KESTRAN.DAT", kPhoneList}};
+}
+
+// A board whose caller is already on the phone list.
+void setUpDuplicate(const Sandbox& sandbox) {
+    for (const auto& [name, bytes] : boardFiles(configuration(), kKnownNumber)) sandbox.write(name, bytes);
+}
+
+struct TerminalRun {
+    std::optional<int> exitStatus;
+    Screen screen;
+    std::optional<testing::Cell> echo;  ///< a key typed after the exit, as the terminal echoed it
+};
+
+// The terminal echoes a key typed after the exit at the cursor, in the
+// attributes the program left behind: the one way to see them without the
+// program writing more.
+std::optional<testing::Cell> echoOfAKey(const TmuxPane& pane, const testing::PaneState& at) {
+    pane.type("X");
+    auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        Screen screen = testing::readScreen(pane);
+        if (static_cast<int>(screen.rows.size()) > at.cursorRow &&
+            static_cast<int>(screen.rows[0].size()) > at.cursorColumn) {
+            const testing::Cell& cell = screen.rows[static_cast<std::size_t>(at.cursorRow)]
+                                                   [static_cast<std::size_t>(at.cursorColumn)];
+            if (cell.character == 'X') return cell;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::nullopt;
+}
+
+// Every run ends with status 0 and leaves the terminal's default attributes.
+void expectCleanExit(const TerminalRun& run) {
+    EXPECT_EQ(run.exitStatus, 0);
+    ASSERT_TRUE(run.echo) << "a key typed after the exit was not echoed at the cursor\n" << testing::dump(run.screen);
+    EXPECT_TRUE(run.echo->foreground == testing::kDefaultColour && run.echo->background == testing::kDefaultColour &&
+                !run.echo->otherAttributes)
+        << "the terminal is not left in its default attributes: a key typed after the exit is echoed in colour "
+        << run.echo->foreground << " on " << run.echo->background;
+}
+
+std::string kestranCommand() { return testing::shellQuoted(KESTRAN_BINARY); }
+
+// Runs the command line (kestran, as a sysop would type it) in the board
+// directory in a real terminal of that size and reads the screen back once
+// it has exited.
+TerminalRun runInTerminal(const Sandbox& board, int columns, int rows,
+                          const std::string& commandLine = kestranCommand()) {
+    TmuxPane pane(columns, rows);
+    TerminalRun run;
+    if (!pane.start(board.path(), commandLine)) {
+        ADD_FAILURE() << pane.error();
+        return run;
+    }
+    run.exitStatus = pane.waitForExit(kTimeout);
+    run.screen = testing::readScreen(pane);
+    if (!run.exitStatus) ADD_FAILURE() << "kestran did not exit\n" << testing::dump(run.screen);
+    else run.echo = echoOfAKey(pane, run.screen.pane);
+    if (run.screen.pane.width != columns || run.screen.pane.height != rows)
+        ADD_FAILURE() << "the pane is " << run.screen.pane.width << "x" << run.screen.pane.height << ", not "
+                      << columns << "x" << rows << "\n" << pane.error();
+    return run;
+}
+
+TEST(ScreenRun, EveryKindOfRunShowsItsLinesInPlaceInTheirColours) {
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> files;
+        std::vector<ShownLine> lines;
+    } cases[] = {
+        {"no configuration", {}, joined({kConfigurationFailure, kCredits})},
+        {"no drop file", {{"KESTRAN.CFG", configuration()}}, joined({kHeader, kDropFileFailure, kCredits})},
+        {"a new number", boardFiles(configuration(), "555-0199"),
+         joined({kHeader, kNewNumber, kSuccessTail, kCredits})},
+        {"a duplicate", boardFiles(configuration(), kKnownNumber), kDuplicateRun},
+        {"the name list in a missing directory", boardFiles(configuration("MISSING\\JOKER.DAT"), kKnownNumber),
+         joined({kHeader, kDuplicate,
+                 recordFailure("| ERROR LOCATING JOKER.DAT !!!     |", " ----------------------------------"),
+                 kCredits})},
+        {"the callers log in a missing directory",
+         boardFiles(configuration("JOKER.DAT", "MISSING\\CALLERS.LOG"), kKnownNumber),
+         joined({kHeader, kDuplicate, kAddingReport,
+                 recordFailure("| ERROR LOCATING CALLERS.LOG !!!   |", " ----------------------------------"),
+                 kCredits})},
+        {"the sysop screen in a missing directory",
+         boardFiles(configuration("JOKER.DAT", "CALLERS.LOG", "MISSING\\SYSOP.ANS"), kKnownNumber),
+         joined({kHeader, kDuplicate, kAddingReport, kCreatingNotice,
+                 recordFailure("| ERROR CREATING SYSOP SCREEN !!!  |", " ---------------------------------- "),
+                 kCredits})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox sandbox;
+        for (const auto& [name, bytes] : c.files) sandbox.write(name, bytes);
+        TerminalRun run = runInTerminal(sandbox, 80, 25);
+        expectCleanExit(run);
+        EXPECT_TRUE(showsExactly(run.screen, c.lines));
+    }
+}
+
+TEST(ScreenRun, OutputTallerThanTheTextAreaScrollsAboveTheLastLine) {
+    // Twenty lines in a text area of eleven: the top ones scroll away, and
+    // the last line of the terminal stays blank.
+    Sandbox board;
+    setUpDuplicate(board);
+    TerminalRun run = runInTerminal(board, 80, 12);
+    expectCleanExit(run);
+    EXPECT_TRUE(showsExactly(run.screen, kDuplicateRun));
+}
+
+TEST(ScreenRun, TerminalsOfOtherWidthsShowTheSameLines) {
+    struct Case {
+        const char* name;
+        int columns;
+        int rows;
+    } cases[] = {
+        {"wider and taller than a DOS screen", 132, 43},
+        {"the 77-character rule fills a row exactly, with no empty row after it", 77, 25},
+        {"long lines continue on the next row and the text area scrolls", 40, 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox board;
+        setUpDuplicate(board);
+        TerminalRun run = runInTerminal(board, c.columns, c.rows);
+        expectCleanExit(run);
+        EXPECT_TRUE(showsExactly(run.screen, kDuplicateRun));
+    }
+}
+
+TEST(ScreenRun, ATerminalLeftInDisorderIsTakenOverWhole) {
+    // What an earlier door may leave: text, a cursor in mid-screen, another
+    // background, a small scroll region and a hidden cursor.
+    Sandbox board;
+    setUpDuplicate(board);
+    std::string disorder = "printf 'OLD TEXT\\033[12;70HMIDDLE\\033[25;70HBOTTOM\\033[44m\\033[3;8r\\033[?25l'; ";
+    TerminalRun run = runInTerminal(board, 80, 25, disorder + kestranCommand());
+    expectCleanExit(run);
+    EXPECT_TRUE(showsExactly(run.screen, kDuplicateRun));
+}
+
+TEST(ScreenRedirected, TheScreenIsOnlyClearedAndTheFileHoldsPlainDosLines) {
+    Sandbox board;
+    setUpDuplicate(board);
+    TerminalRun run = runInTerminal(board, 80, 25, kestranCommand() + " > out");
+    expectCleanExit(run);
+    EXPECT_TRUE(showsExactly(run.screen, {})) << "a blank screen, the cursor back at the top left";
+    EXPECT_EQ(board.read("out"), testing::plainLines(kDuplicateRun));
+}
+
+TEST(ScreenTermination, SigtermDuringTheRunGivesTheTerminalBack) {
+    // Holding the phone list's lock stops the run inside its scan, with the
+    // header on the screen: the moment to see the run's own terminal state.
+    Sandbox board;
+    setUpDuplicate(board);
+    int list = ::open(board.at("KESTRAN.DAT").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(list, 0);
+    ASSERT_EQ(::flock(list, LOCK_EX), 0);
+
+    TmuxPane pane(80, 25);
+    ASSERT_TRUE(pane.start(board.path(), kestranCommand())) << pane.error();
+    Screen running = testing::readScreen(pane);
+    auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    while (running.rows.size() < 3 || running.rows[2][0].character != 'C') {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no header\n" << testing::dump(running);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        running = testing::readScreen(pane);
+    }
+    std::optional<pid_t> pid = pane.commandPid(kTimeout);
+    ASSERT_TRUE(pid);
+    EXPECT_FALSE(pane.waitForExit(std::chrono::milliseconds(0))) << "the lock must hold the run";
+    EXPECT_FALSE(running.pane.cursorVisible) << testing::dump(running);
+    EXPECT_EQ(running.pane.scrollTop, 0);
+    EXPECT_EQ(running.pane.scrollBottom, 23) << "the text area is every row but the last";
+
+    ASSERT_EQ(::kill(*pid, SIGTERM), 0);
+    TerminalRun ended;
+    ended.exitStatus = pane.waitForExit(kTimeout);
+    ::close(list);
+    ended.screen = testing::readScreen(pane);
+    ended.echo = echoOfAKey(pane, ended.screen.pane);
+    expectCleanExit(ended);
+    EXPECT_TRUE(showsExactly(ended.screen, kHeader));
+}
+
+TEST(ScreenDump, AFailingCheckShowsTheScreenWithItsColours) {
+    Sandbox board;
+    setUpDuplicate(board);
+    TerminalRun run = runInTerminal(board, 80, 25);
+    ::testing::AssertionResult wrong = showsExactly(run.screen, joined({kConfigurationFailure, kCredits}));
+    ASSERT_FALSE(wrong);
+    std::string message = wrong.message();
+    EXPECT_NE(message.find("row 0: expected \"KESTRAN.CFG NOT FOUND"), std::string::npos) << message;
+    EXPECT_NE(message.find("  4 |DUPLICATE PHONE NUMBER!! SECOND ACCOUNT WILL BE TERMINATED!!"), std::string::npos)
+        << message;
+    EXPECT_NE(message.find("    |444444444 44444 44444444 444444 4444444 4444 44 444444444444 "), std::string::npos)
+        << message;
+    EXPECT_NE(message.find("\033[31mDUPLICATE PHONE NUMBER!!"), std::string::npos)
+        << "tmux's capture, colour codes and all";
+}
+
+}  // namespace
+}  // namespace kestran
