@@ -1,6 +1,8 @@
 #include "tests/faults/Board.h"
 
+#include <fstream>
 #include <regex>
+#include <sstream>
 
 #include "check/Title.h"
 
@@ -92,6 +94,13 @@ std::string masked(const std::string& bytes) {
     static const std::regex date("[0-9]{2}-[0-9]{2}-[0-9]{4}");
     static const std::regex time("[0-9]{2}:[0-9]{2}:[0-9]{2}");
     return std::regex_replace(std::regex_replace(bytes, date, "MM-DD-YYYY"), time, "HH:MM:SS");
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 std::map<std::string, std::string> maskedFiles(const Sandbox& board) {

@@ -62,6 +62,9 @@ std::string maskedNotice(const std::string& name, const std::string& phone);
 /// The bytes with every date and time of day replaced by its mask.
 std::string masked(const std::string& bytes);
 
+/// The bytes of a file, or nothing when it cannot be read.
+std::string fileBytes(const std::string& path);
+
 /// Every regular file below the sandbox, each masked.
 std::map<std::string, std::string> maskedFiles(const Sandbox& board);
 

@@ -43,14 +43,18 @@ static int shouldFail(const char* call, const char* path) {
     return index >= skip && (timesText == NULL || index < skip + atoi(timesText));
 }
 
-static int shouldFailDescriptor(const char* call, int fd) {
+// Like shouldFail for the file behind a descriptor; sets errno to error
+// when the call is to fail.
+static int failsOn(const char* call, int fd, int error) {
     char link[64];
     char path[4096];
     snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     ssize_t length = readlink(link, path, sizeof path - 1);
     if (length < 0) return 0;
     path[length] = '\0';
-    return shouldFail(call, path);
+    if (!shouldFail(call, path)) return 0;
+    errno = error;
+    return 1;
 }
 
 // Declares next as the definition of a call that comes after this one.
@@ -88,55 +92,37 @@ int open64(const char* path, int flags, ...) {
 }
 
 ssize_t read(int fd, void* buffer, size_t size) {
-    if (shouldFailDescriptor("read", fd)) {
-        errno = EIO;
-        return -1;
-    }
+    if (failsOn("read", fd, EIO)) return -1;
     FIND_NEXT(next, read);
     return next(fd, buffer, size);
 }
 
 ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
-    if (shouldFailDescriptor("read", fd)) {
-        errno = EIO;
-        return -1;
-    }
+    if (failsOn("read", fd, EIO)) return -1;
     FIND_NEXT(next, pread);
     return next(fd, buffer, size, offset);
 }
 
 ssize_t pread64(int fd, void* buffer, size_t size, off_t offset) {
-    if (shouldFailDescriptor("read", fd)) {
-        errno = EIO;
-        return -1;
-    }
+    if (failsOn("read", fd, EIO)) return -1;
     FIND_NEXT(next, pread64);
     return next(fd, buffer, size, offset);
 }
 
 ssize_t write(int fd, const void* buffer, size_t size) {
-    if (shouldFailDescriptor("write", fd)) {
-        errno = ENOSPC;
-        return -1;
-    }
+    if (failsOn("write", fd, ENOSPC)) return -1;
     FIND_NEXT(next, write);
     return next(fd, buffer, size);
 }
 
 ssize_t pwrite(int fd, const void* buffer, size_t size, off_t offset) {
-    if (shouldFailDescriptor("write", fd)) {
-        errno = ENOSPC;
-        return -1;
-    }
+    if (failsOn("write", fd, ENOSPC)) return -1;
     FIND_NEXT(next, pwrite);
     return next(fd, buffer, size, offset);
 }
 
 ssize_t pwrite64(int fd, const void* buffer, size_t size, off_t offset) {
-    if (shouldFailDescriptor("write", fd)) {
-        errno = ENOSPC;
-        return -1;
-    }
+    if (failsOn("write", fd, ENOSPC)) return -1;
     FIND_NEXT(next, pwrite64);
     return next(fd, buffer, size, offset);
 }

@@ -2,9 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "tests/faults/Board.h"
 #include "tests/faults/Launch.h"
@@ -20,13 +18,6 @@ struct Ran {
     std::string errors;
 };
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // One run in the board, its output kept outside the board so that the
 // board holds only what the run left.
 Ran runIn(const Sandbox& board, const std::vector<std::string>& environment = {},
@@ -40,8 +31,8 @@ Ran runIn(const Sandbox& board, const std::vector<std::string>& environment = {}
     launch.readOnlyMount = readOnlyMount;
     Ran ran;
     ran.status = finish(start(launch));
-    ran.output = slurp(launch.outputPath);
-    ran.errors = slurp(launch.errorPath);
+    ran.output = fileBytes(launch.outputPath);
+    ran.errors = fileBytes(launch.errorPath);
     return ran;
 }
 

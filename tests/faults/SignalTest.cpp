@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <memory>
+
 #include "tests/faults/Board.h"
 #include "tests/faults/Launch.h"
 
@@ -67,43 +69,49 @@ pid_t startWithPipe(const Sandbox& board, Pipe& output) {
     return child;
 }
 
+// A run that the test holds at the phone-list lock, its output in a pipe.
+struct HeldRun {
+    Sandbox board;
+    std::unique_ptr<HeldLock> lock;
+    Pipe output;
+    pid_t child = -1;
+
+    explicit HeldRun(bool known) {
+        setUpLockableBoard(board, known);
+        lock = std::make_unique<HeldLock>(board.at("KESTRAN.DAT"));
+        child = startWithPipe(board, output);
+    }
+};
+
 // Like `kestran | head -c 1`: the reader goes away after one byte, while
 // the run waits for the list, so everything it writes after that meets a
 // closed pipe.
 TEST(Signals, AClosedStandardOutputDoesNotStopTheRecords) {
     for (bool known : {false, true}) {
         SCOPED_TRACE(known ? "known number" : "new number");
-        Sandbox board;
-        setUpLockableBoard(board, known);
-        HeldLock lock(board.at("KESTRAN.DAT"));
-        Pipe output;
-        pid_t child = startWithPipe(board, output);
+        HeldRun run(known);
         char first = 0;
-        ASSERT_EQ(::read(output.readEnd, &first, 1), 1);
-        output.closeRead();
-        lock.release();
-        EXPECT_EQ(finish(child), 0) << "a closed pipe must not end the run";
-        EXPECT_EQ(maskedFiles(board), recordedBoard(known));
+        ASSERT_EQ(::read(run.output.readEnd, &first, 1), 1);
+        run.output.closeRead();
+        run.lock->release();
+        EXPECT_EQ(finish(run.child), 0) << "a closed pipe must not end the run";
+        EXPECT_EQ(maskedFiles(run.board), recordedBoard(known));
     }
 }
 
 TEST(Signals, HangUpInterruptAndQuitDoNotStopTheFileWork) {
     for (bool known : {false, true}) {
         SCOPED_TRACE(known ? "known number" : "new number");
-        Sandbox board;
-        setUpLockableBoard(board, known);
-        HeldLock lock(board.at("KESTRAN.DAT"));
-        Pipe output;
-        pid_t child = startWithPipe(board, output);
+        HeldRun run(known);
         std::string shown;
         // The header comes after the run has set its signals up.
-        ASSERT_TRUE(readUntil(output.readEnd, kCheckingLine, shown));
-        for (int signalNumber : {SIGHUP, SIGINT, SIGQUIT}) ASSERT_EQ(::kill(child, signalNumber), 0);
-        lock.release();
-        shown += readToEnd(output.readEnd);
-        EXPECT_EQ(finish(child), 0);
+        ASSERT_TRUE(readUntil(run.output.readEnd, kCheckingLine, shown));
+        for (int signalNumber : {SIGHUP, SIGINT, SIGQUIT}) ASSERT_EQ(::kill(run.child, signalNumber), 0);
+        run.lock->release();
+        shown += readToEnd(run.output.readEnd);
+        EXPECT_EQ(finish(run.child), 0);
         EXPECT_EQ(shown, screenOf(known ? Ending::Duplicate : Ending::NewNumber));
-        EXPECT_EQ(maskedFiles(board), recordedBoard(known));
+        EXPECT_EQ(maskedFiles(run.board), recordedBoard(known));
     }
 }
 

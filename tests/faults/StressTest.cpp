@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "tests/faults/Board.h"
 #include "tests/faults/Launch.h"
@@ -15,13 +13,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kRounds = 3;
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 std::string twoDigits(int number) { return (number < 10 ? "0" : "") + std::to_string(number); }
 
@@ -66,7 +57,7 @@ struct Nodes {
         std::vector<std::string> shown;
         for (int number = 0; number < nodes; ++number) {
             EXPECT_EQ(finish(children[number]), 0);
-            shown.push_back(slurp(outputs.at(node(number))));
+            shown.push_back(fileBytes(outputs.at(node(number))));
         }
         return shown;
     }
@@ -93,7 +84,7 @@ TEST(Stress, ThirtyTwoNewNumbersAtOnceAllLandWholeAndOnce) {
         }
         for (const std::string& shown : board.runAllAtOnce(kNodes)) EXPECT_EQ(shown, screenOf(Ending::NewNumber));
 
-        std::string list = slurp(board.shared("KESTRAN.DAT"));
+        std::string list = fileBytes(board.shared("KESTRAN.DAT"));
         std::vector<std::string> lines;
         std::size_t start = 0;
         for (std::size_t end; (end = list.find("\r\n", start)) != std::string::npos; start = end + 2)
@@ -126,12 +117,12 @@ TEST(Stress, SixteenRunsOfOneNewNumberRecordItOnceAndReportTheRest) {
             notices.insert(maskedNotice(callerName(number), kPhone));
         }
         ASSERT_EQ(recorded.size(), 1u) << "exactly one run adds the number";
-        EXPECT_EQ(slurp(board.shared("KESTRAN.DAT")), recordOf(callerName(recorded[0]), kPhone));
+        EXPECT_EQ(fileBytes(board.shared("KESTRAN.DAT")), recordOf(callerName(recorded[0]), kPhone));
 
         // Each run's entry, report and notice is whole and apart from the
         // others; the callers' names are all of one length, so are theirs.
         auto pieces = [&](const std::string& file, std::size_t size) {
-            std::vector<std::string> found = splitInto(masked(slurp(board.shared(file))), size);
+            std::vector<std::string> found = splitInto(masked(fileBytes(board.shared(file))), size);
             return std::multiset<std::string>(found.begin(), found.end());
         };
         EXPECT_EQ(pieces("JOKER.DAT", names.begin()->size()), names);
