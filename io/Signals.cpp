@@ -13,7 +13,7 @@ namespace {
 // signal context.
 char restoreBytes[64];
 std::size_t restoreLength = 0;
-int restoreFd = -1;
+volatile sig_atomic_t restoreFd = -1;  // set last, once the bytes are in place
 
 void onTermination(int) {
     if (restoreFd >= 0) {
@@ -34,6 +34,9 @@ void setHandler(int signalNumber, void (*handler)(int)) {
 
 void ignoreInterruptions() {
     for (int signalNumber : {SIGINT, SIGQUIT, SIGHUP, SIGPIPE}) setHandler(signalNumber, SIG_IGN);
+    // Termination ends the run with status 0 like every other ending, also
+    // when there is no terminal to give back.
+    setHandler(SIGTERM, onTermination);
 }
 
 void restoreTerminalOnTermination(int fd, std::string_view restore) {

@@ -5,7 +5,8 @@
 namespace kestran {
 
 /// Makes Ctrl-C, Ctrl-Break (SIGQUIT), a terminal hang-up and a closed pipe
-/// harmless, so that none of them stops the file work half way.
+/// harmless, so that none of them stops the file work half way; SIGTERM
+/// ends the run at once with status 0.
 void ignoreInterruptions();
 
 /// When the run is ended by SIGTERM, writes restore (at most 63 bytes) to

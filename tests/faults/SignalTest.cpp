@@ -115,6 +115,19 @@ TEST(Signals, HangUpInterruptAndQuitDoNotStopTheFileWork) {
     }
 }
 
+// Without a terminal there is nothing to give back, and termination ends
+// the run like every other ending, with status 0.
+TEST(Signals, TerminationWithoutATerminalEndsWithStatusZero) {
+    HeldRun run(false);
+    std::string shown;
+    ASSERT_TRUE(readUntil(run.output.readEnd, kCheckingLine, shown));
+    ASSERT_EQ(::kill(run.child, SIGTERM), 0);
+    shown += readToEnd(run.output.readEnd);
+    EXPECT_EQ(finish(run.child), 0);
+    EXPECT_EQ(shown.find('\033'), std::string::npos);
+    EXPECT_EQ(run.board.read("KESTRAN.DAT"), "");
+}
+
 TEST(Signals, TerminationGivesTheTerminalBack) {
     Sandbox board;
     setUpLockableBoard(board, false);
