@@ -147,7 +147,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& location = lines[8];
 
     std::string list = input.ConsumeRandomLengthString(1000);
-    if ((present & 0x40) && dropRead) list += "\r\n" + input.ConsumeRandomLengthString(20) + phone;
+    if ((present & 0x40) && dropRead) {
+        // The caller's number among other bytes, its letters in either case.
+        std::string spelled = phone;
+        auto caseFlips = input.ConsumeIntegral<std::uint32_t>();
+        for (std::size_t i = 0; i < spelled.size() && i < 32; ++i)
+            if (((caseFlips >> i) & 1) && ((spelled[i] | 0x20) >= 'a' && (spelled[i] | 0x20) <= 'z'))
+                spelled[i] = static_cast<char>(spelled[i] ^ 0x20);
+        list += "\r\n" + input.ConsumeRandomLengthString(20) + spelled;
+    }
 
     std::optional<std::string> before[5];
     before[0] = (present & 1) ? std::optional(drop) : std::nullopt;
