@@ -13,7 +13,7 @@ namespace {
 // signal context.
 char restoreBytes[64];
 std::size_t restoreLength = 0;
-volatile sig_atomic_t restoreFd = -1;  // set last, once the bytes are in place
+int restoreFd = -1;
 
 void onTermination(int) {
     if (restoreFd >= 0) {
@@ -34,8 +34,6 @@ void setHandler(int signalNumber, void (*handler)(int)) {
 
 void ignoreInterruptions() {
     for (int signalNumber : {SIGINT, SIGQUIT, SIGHUP, SIGPIPE}) setHandler(signalNumber, SIG_IGN);
-    // Termination ends the run with status 0 like every other ending, also
-    // when there is no terminal to give back.
     setHandler(SIGTERM, onTermination);
 }
 
@@ -43,7 +41,6 @@ void restoreTerminalOnTermination(int fd, std::string_view restore) {
     restoreLength = std::min(restore.size(), sizeof restoreBytes - 1);
     std::copy_n(restore.data(), restoreLength, restoreBytes);
     restoreFd = fd;
-    setHandler(SIGTERM, onTermination);
 }
 
 }  // namespace kestran
