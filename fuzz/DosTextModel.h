@@ -1,0 +1,97 @@
+#pragma once
+
+// The DOS text rules read the plainest way, one byte at a time, straight
+// from their statement: the fuzz targets hold the real reader and appender
+// to this model. It is slow and simple on purpose, and shares no code with
+// io/TextFile.
+
+#include <cstddef>
+#include <cstdlib>
+#include <string>
+
+namespace kestran::fuzz {
+
+constexpr char kNul = 0;
+constexpr char kLineFeed = 10;
+constexpr char kCarriageReturn = 13;
+constexpr char kCtrlZ = 26;
+constexpr std::size_t kMaxLine = 32766;
+
+/// Stops the fuzzer with a crash it reports and keeps.
+[[noreturn]] inline void broken() { std::abort(); }
+
+inline void require(bool condition) {
+    if (!condition) broken();
+}
+
+struct ModelReader {
+    std::string bytes;
+    std::size_t position = 0;
+    bool ended = false;  // a Ctrl-Z was met, or read up to
+
+    bool atEnd() {
+        if (ended) return true;
+        if (position == bytes.size()) return true;
+        if (bytes[position] == kCtrlZ) ended = true;
+        return ended;
+    }
+
+    enum class Result { Line, PastTheEnd, TooLong };
+
+    Result readLine(std::string& line) {
+        line.clear();
+        if (atEnd()) return Result::PastTheEnd;
+        bool afterOwnLineFeed = false;
+        for (;;) {
+            if (position == bytes.size()) return Result::Line;
+            char c = bytes[position];
+            if (c == kNul) {
+                ++position;
+                afterOwnLineFeed = false;  // a NUL stands between LF and CR
+            } else if (c == kCtrlZ) {
+                ended = true;
+                return Result::Line;
+            } else if (c == kCarriageReturn && !afterOwnLineFeed) {
+                ++position;
+                if (position < bytes.size() && bytes[position] == kLineFeed) ++position;
+                return Result::Line;
+            } else {
+                if (line.size() == kMaxLine) return Result::TooLong;
+                line.push_back(c);
+                ++position;
+                afterOwnLineFeed = c == kLineFeed;
+            }
+        }
+    }
+};
+
+/// Where appending starts: the first Ctrl-Z of the last 128 bytes, else the end.
+inline std::size_t appendPosition(const std::string& bytes) {
+    std::size_t start = bytes.size() > 128 ? bytes.size() - 128 : 0;
+    for (std::size_t at = start; at < bytes.size(); ++at)
+        if (bytes[at] == kCtrlZ) return at;
+    return bytes.size();
+}
+
+/// The file after text is appended to bytes: overwritten from the append
+/// position, never shortened.
+inline std::string appended(const std::string& bytes, const std::string& text) {
+    std::size_t at = appendPosition(bytes);
+    std::string result = bytes.substr(0, at) + text;
+    if (bytes.size() > result.size()) result += bytes.substr(result.size());
+    return result;
+}
+
+/// The phone test: a-z upper-cased, a plain substring, an empty line never
+/// matches and an empty phone matches every other line.
+inline bool lineHolds(const std::string& line, const std::string& phone) {
+    auto upper = [](std::string text) {
+        for (char& c : text)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return text;
+    };
+    if (line.empty()) return false;
+    return upper(line).find(upper(phone)) != std::string::npos;
+}
+
+}  // namespace kestran::fuzz

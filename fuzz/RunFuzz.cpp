@@ -1,0 +1,220 @@
+// Fuzzes a whole run over fuzzed file contents: the drop file, the phone
+// list and the three record files (the configuration is fixed), then holds
+// every file and the screen to what the byte-by-byte model says the run
+// must leave.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/Run.h"
+#include "check/Title.h"
+#include "fuzz/DosTextModel.h"
+
+namespace {
+
+using namespace kestran::fuzz;
+
+const char* const kFiles[] = {"TRIBBS.SYS", "KESTRAN.DAT", "JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS"};
+constexpr const char* kScreen = "../SCREEN.OUT";
+
+std::optional<std::string> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    require(out.good());
+}
+
+// Appended text whose clock digits may be any digits.
+struct Expected {
+    std::string text;
+    std::vector<std::size_t> digits;
+
+    Expected& add(const std::string& part) {
+        text += part;
+        return *this;
+    }
+    Expected& anyDigits(std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            digits.push_back(text.size());
+            text += '0';
+        }
+        return *this;
+    }
+    Expected& date() { return anyDigits(2).add("-").anyDigits(2).add("-").anyDigits(4); }
+    Expected& time() { return anyDigits(2).add(":").anyDigits(2).add(":").anyDigits(2); }
+    Expected& line(const std::string& part = "") { return add(part).add("\r\n"); }
+};
+
+void requireAppended(const std::optional<std::string>& before, const std::optional<std::string>& after,
+                     const Expected& text) {
+    require(after.has_value());
+    std::string old = before.value_or("");
+    std::string wanted = appended(old, text.text);
+    require(after->size() == wanted.size());
+    std::size_t at = appendPosition(old);
+    std::size_t nextDigit = 0;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        if (nextDigit < text.digits.size() && i == at + text.digits[nextDigit]) {
+            require((*after)[i] >= '0' && (*after)[i] <= '9');
+            ++nextDigit;
+        } else {
+            require((*after)[i] == wanted[i]);
+        }
+    }
+}
+
+Expected report(const std::string& name, const std::string& phone) {
+    Expected e;
+    e.line(std::string(47, '*')).line(std::string("* - - - - -") + kestran::kTitle + "- - - - - *");
+    e.line(std::string(47, '*')).line(std::string(79, '-'));
+    e.add("Found " + name + " Trying To Gain A Second Account On ").date().line();
+    e.line("Using The Phone Number " + phone + " And Added This Account To JOKER.DAT!!");
+    e.add("Time Was ").time().line(" When " + name + " Was Caught!");
+    e.line(std::string(79, '-'));
+    return e;
+}
+
+Expected notice(const std::string& name, const std::string& phone) {
+    std::string banner = std::string(5, ' ') + "@X0B" + std::string(10, '-') + "@X0D" + std::string(10, '=') +
+                         "@X08*@X01 " + kestran::kTitle + " @X08*@X0D" + std::string(10, '=') + "@X0B" +
+                         std::string(10, '-');
+    Expected e;
+    e.line("@CLS@").line().line(std::string(31, ' ') + "@X84ATTENTION SYSOP!").line().line().line(banner).line();
+    e.add("@X0FFound " + name + " Trying To Gain A Second Account On ").date().line();
+    e.line("Using The Phone Number " + phone + " And Added This Account To JOKER.DAT!!");
+    e.add("Time Was ").time().line(" When " + name + " Was Caught!");
+    e.line().line(banner).line().line().line("@X08" + std::string(28, ' ') + "Press Enter To Continue@OK@").line();
+    return e;
+}
+
+bool holds(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    char pattern[] = "/tmp/kestran-fuzz-run-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) std::abort();
+    static std::string top = pattern;
+    std::atexit([] { std::filesystem::remove_all(top); });
+    std::string board = top + "/BOARD";
+    if (::mkdir(board.c_str(), 0755) != 0 || ::chdir(board.c_str()) != 0) std::abort();
+    writeFile("KESTRAN.CFG", "TRIBBS.SYS\r\nJOKER.DAT\r\nCALLERS.LOG\r\nSYSOP.ANS\r\n");
+    // The run's screen lines go to a file beside the board, as they do
+    // when a host redirects them.
+    int screen = ::open(kScreen, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (screen < 0 || ::dup2(screen, STDOUT_FILENO) < 0) std::abort();
+    ::close(screen);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider input(data, size);
+    std::uint8_t present = input.ConsumeIntegral<std::uint8_t>();
+
+    std::string drop;
+    if (present & 0x20) {
+        // Mostly well-formed: nine to eleven lines of fuzzed bytes.
+        int lines = input.ConsumeIntegralInRange(9, 11);
+        for (int i = 0; i < lines; ++i) drop += input.ConsumeRandomLengthString(40) + "\r\n";
+    } else {
+        drop = input.ConsumeRandomLengthString(600);
+    }
+
+    // What the model reads from the drop file.
+    ModelReader caller{drop};
+    std::string lines[10];
+    bool dropRead = true;
+    for (std::string& line : lines) dropRead = dropRead && caller.readLine(line) == ModelReader::Result::Line;
+    const std::string& name = lines[1];
+    const std::string& phone = lines[7];
+    const std::string& location = lines[8];
+
+    std::string list = input.ConsumeRandomLengthString(1000);
+    if ((present & 0x40) && dropRead) {
+        // The caller's number among other bytes, its letters in either case.
+        std::string spelled = phone;
+        auto caseFlips = input.ConsumeIntegral<std::uint32_t>();
+        for (std::size_t i = 0; i < spelled.size() && i < 32; ++i)
+            if (((caseFlips >> i) & 1) && ((spelled[i] | 0x20) >= 'a' && (spelled[i] | 0x20) <= 'z'))
+                spelled[i] = static_cast<char>(spelled[i] ^ 0x20);
+        list += "\r\n" + input.ConsumeRandomLengthString(20) + spelled;
+    }
+
+    std::optional<std::string> before[5];
+    before[0] = (present & 1) ? std::optional(drop) : std::nullopt;
+    before[1] = (present & 2) ? std::optional(list) : std::nullopt;
+    for (int i = 2; i < 5; ++i)
+        if (present & (1 << i)) before[i] = input.ConsumeRandomLengthString(300);
+
+    for (int i = 0; i < 5; ++i) {
+        std::remove(kFiles[i]);
+        if (before[i]) writeFile(kFiles[i], *before[i]);
+    }
+    require(::ftruncate(STDOUT_FILENO, 0) == 0 && ::lseek(STDOUT_FILENO, 0, SEEK_SET) == 0);
+
+    kestran::runKestran();
+
+    std::optional<std::string> after[5];
+    for (int i = 0; i < 5; ++i) after[i] = readFile(kFiles[i]);
+    std::string screen = readFile(kScreen).value_or("");
+
+    // The fixed texts are plain printable lines; caller bytes never show.
+    for (char c : screen) require((c >= 32 && c < 127) || c == '\r' || c == '\n');
+    require(after[0] == before[0]);
+
+    bool callerRead = before[0].has_value() && dropRead;
+    bool listRead = false;
+    bool duplicate = false;
+    if (callerRead) {
+        ModelReader scan{before[1].value_or("")};
+        listRead = true;
+        std::string line;
+        while (!scan.atEnd() && !duplicate) {
+            if (scan.readLine(line) != ModelReader::Result::Line) {
+                listRead = false;
+                break;
+            }
+            duplicate = lineHolds(line, phone);
+        }
+    }
+
+    bool failed = !callerRead || !listRead;
+    require(holds(screen, "TRIBBS.SYS NOT FOUND IN PATH SPECIFIED IN KESTRAN.CFG!!!") == failed);
+    require(holds(screen, "PERFECT EXECUTION!") == !failed);
+    require(holds(screen, "NO DUPLICATE NUMBER FOUND") == (!failed && !duplicate));
+    require(holds(screen, "DUPLICATE PHONE NUMBER!!") == (!failed && duplicate));
+
+    if (!callerRead) {
+        require(after[1] == before[1]);  // not even created
+    } else if (failed || duplicate) {
+        require(after[1] == before[1].value_or(""));
+    } else {
+        require(after[1] == appended(before[1].value_or(""), phone + " " + name + " Calling From " + location + "\r\n"));
+    }
+
+    if (!failed && duplicate) {
+        requireAppended(before[2], after[2], Expected().line(name));
+        requireAppended(before[3], after[3], report(name, phone));
+        requireAppended(before[4], after[4], notice(name, phone));
+    } else {
+        for (int i = 2; i < 5; ++i) require(after[i] == before[i]);
+    }
+    return 0;
+}

@@ -1,0 +1,128 @@
+// A fault injector preloaded (LD_PRELOAD) into kestran by the fault tests.
+// It makes one kind of system call fail for one file, so that a test can
+// break exactly one phase of a run. It is steered by the test's environment
+// (kestran itself reads none):
+//   KESTRAN_FAIL_CALL  "open", "read" or "write" (pwrite and write alike)
+//   KESTRAN_FAIL_PATH  the end of the path of the file to fail, e.g.
+//                      "/CALLERS.LOG"; an open is matched on the name it is
+//                      given, a read or write on the descriptor's real path
+//   KESTRAN_FAIL_SKIP  how many matching calls succeed before the first
+//                      failure (default 0)
+//   KESTRAN_FAIL_TIMES how many matching calls fail after those (default:
+//                      all), so that a retry of failed output would succeed
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+static int matchingCalls = 0;
+
+static int endsWith(const char* text, const char* tail) {
+    size_t textLength = strlen(text);
+    size_t tailLength = strlen(tail);
+    return tailLength > 0 && textLength >= tailLength && strcmp(text + textLength - tailLength, tail) == 0;
+}
+
+// True when this call should fail: the kind matches, the path matches, and
+// the calls to let through have been used up.
+static int shouldFail(const char* call, const char* path) {
+    const char* wantedCall = getenv("KESTRAN_FAIL_CALL");
+    const char* wantedPath = getenv("KESTRAN_FAIL_PATH");
+    if (wantedCall == NULL || wantedPath == NULL || path == NULL) return 0;
+    if (strcmp(call, wantedCall) != 0 || !endsWith(path, wantedPath)) return 0;
+    const char* skipText = getenv("KESTRAN_FAIL_SKIP");
+    const char* timesText = getenv("KESTRAN_FAIL_TIMES");
+    int skip = skipText != NULL ? atoi(skipText) : 0;
+    int index = matchingCalls++;
+    return index >= skip && (timesText == NULL || index < skip + atoi(timesText));
+}
+
+// Like shouldFail for the file behind a descriptor; sets errno to error
+// when the call is to fail.
+static int failsOn(const char* call, int fd, int error) {
+    char link[64];
+    char path[4096];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t length = readlink(link, path, sizeof path - 1);
+    if (length < 0) return 0;
+    path[length] = '\0';
+    if (!shouldFail(call, path)) return 0;
+    errno = error;
+    return 1;
+}
+
+// Declares next as the definition of a call that comes after this one.
+// POSIX lets a dlsym result stand for a function; memcpy keeps ISO C quiet.
+#define FIND_NEXT(next, name)                     \
+    void* next##Found = dlsym(RTLD_NEXT, #name); \
+    __typeof__(&name) next;                      \
+    memcpy(&next, &next##Found, sizeof next)
+
+static int openVia(const char* symbol, const char* path, int flags, mode_t mode) {
+    if (shouldFail("open", path)) {
+        errno = EACCES;
+        return -1;
+    }
+    void* found = dlsym(RTLD_NEXT, symbol);
+    int (*next)(const char*, int, ...);
+    memcpy(&next, &found, sizeof next);
+    return next(path, flags, mode);
+}
+
+int open(const char* path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(arguments, mode_t) : 0;
+    va_end(arguments);
+    return openVia("open", path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(arguments, mode_t) : 0;
+    va_end(arguments);
+    return openVia("open64", path, flags, mode);
+}
+
+ssize_t read(int fd, void* buffer, size_t size) {
+    if (failsOn("read", fd, EIO)) return -1;
+    FIND_NEXT(next, read);
+    return next(fd, buffer, size);
+}
+
+ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
+    if (failsOn("read", fd, EIO)) return -1;
+    FIND_NEXT(next, pread);
+    return next(fd, buffer, size, offset);
+}
+
+ssize_t pread64(int fd, void* buffer, size_t size, off_t offset) {
+    if (failsOn("read", fd, EIO)) return -1;
+    FIND_NEXT(next, pread64);
+    return next(fd, buffer, size, offset);
+}
+
+ssize_t write(int fd, const void* buffer, size_t size) {
+    if (failsOn("write", fd, ENOSPC)) return -1;
+    FIND_NEXT(next, write);
+    return next(fd, buffer, size);
+}
+
+ssize_t pwrite(int fd, const void* buffer, size_t size, off_t offset) {
+    if (failsOn("write", fd, ENOSPC)) return -1;
+    FIND_NEXT(next, pwrite);
+    return next(fd, buffer, size, offset);
+}
+
+ssize_t pwrite64(int fd, const void* buffer, size_t size, off_t offset) {
+    if (failsOn("write", fd, ENOSPC)) return -1;
+    FIND_NEXT(next, pwrite64);
+    return next(fd, buffer, size, offset);
+}

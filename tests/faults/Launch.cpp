@@ -1,0 +1,193 @@
+#include "tests/faults/Launch.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace kestran::faults {
+
+namespace {
+
+// The test runner may ignore or block signals; a run must meet them in
+// their default state, or a test of its own handling would prove nothing.
+void resetSignals() {
+    for (int signalNumber : {SIGINT, SIGQUIT, SIGHUP, SIGPIPE, SIGTERM}) ::signal(signalNumber, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+bool mountReadOnly(const std::string& path) {
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+           ::mount(path.c_str(), path.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+}
+
+std::string nameOf(const std::string& entry) { return entry.substr(0, entry.find('=')); }
+
+// The test's environment with the extra entries in place of any of the
+// same name.
+std::vector<std::string> mergedEnvironment(const std::vector<std::string>& extra) {
+    std::vector<std::string> merged;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        std::string text(*entry);
+        bool replaced = false;
+        for (const std::string& added : extra) replaced = replaced || nameOf(added) == nameOf(text);
+        if (!replaced) merged.push_back(text);
+    }
+    merged.insert(merged.end(), extra.begin(), extra.end());
+    return merged;
+}
+
+[[noreturn]] void execKestran(const std::vector<std::string>& extra) {
+    std::vector<std::string> entries = mergedEnvironment(extra);
+    std::vector<char*> pointers;
+    for (std::string& entry : entries) pointers.push_back(entry.data());
+    pointers.push_back(nullptr);
+    char name[] = "kestran";
+    char* arguments[] = {name, nullptr};
+    ::execve(KESTRAN_BINARY, arguments, pointers.data());
+    ::_exit(127);
+}
+
+}  // namespace
+
+StartingGate::StartingGate() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+    readEnd_ = ends[0];
+    writeEnd_ = ends[1];
+}
+
+StartingGate::~StartingGate() {
+    open();
+    ::close(readEnd_);
+}
+
+void StartingGate::open() {
+    if (writeEnd_ >= 0) ::close(writeEnd_);
+    writeEnd_ = -1;
+}
+
+pid_t start(const Launch& launch) {
+    pid_t child = ::fork();
+    if (child < 0) throw std::runtime_error("fork failed");
+    if (child > 0) return child;
+
+    resetSignals();
+    ::setsid();  // no controlling terminal: the run must not reach the tester's
+    int in = ::open("/dev/null", O_RDONLY);
+    int out = launch.outputFd >= 0 ? launch.outputFd
+                                   : ::open(launch.outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || ::chdir(launch.directory.c_str()) != 0) ::_exit(127);
+    ::dup2(in, STDIN_FILENO);
+    ::dup2(out, STDOUT_FILENO);
+    if (!launch.errorPath.empty()) {
+        int errors = ::open(launch.errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (errors < 0) ::_exit(127);
+        ::dup2(errors, STDERR_FILENO);
+    }
+    if (!launch.readOnlyMount.empty() && !mountReadOnly(launch.readOnlyMount)) ::_exit(kMountRefused);
+    if (launch.gate != nullptr) {
+        // The gate opens when every copy of its other end is closed,
+        // this child's own included.
+        ::close(launch.gate->openEnd());
+        char ignored;
+        while (::read(launch.gate->waitEnd(), &ignored, 1) < 0 && errno == EINTR) {
+        }
+    }
+    execKestran(launch.environment);
+}
+
+pid_t startOnTerminal(const std::string& directory, int& masterFd) {
+    struct winsize size {};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    pid_t child = ::forkpty(&masterFd, nullptr, nullptr, &size);
+    if (child < 0) throw std::runtime_error("forkpty failed");
+    if (child > 0) return child;
+    resetSignals();
+    if (::chdir(directory.c_str()) != 0) ::_exit(127);
+    execKestran({});
+}
+
+int finish(pid_t child) {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string readToEnd(int fd) {
+    std::string bytes;
+    char buffer[4096];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return bytes;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+bool readUntil(int fd, const std::string& text, std::string& soFar) {
+    char buffer[4096];
+    while (soFar.find(text) == std::string::npos) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        soFar.append(buffer, static_cast<std::size_t>(got));
+    }
+    return true;
+}
+
+bool canMountPrivately() {
+    char pattern[] = "/tmp/kestran-mount-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) return false;
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(mountReadOnly(pattern) ? 0 : 1);
+    bool permitted = finish(child) == 0;
+    ::rmdir(pattern);
+    return permitted;
+}
+
+std::vector<std::string> failCall(const std::string& call, const std::string& pathEnd, int skip, int times) {
+    // An ASan build checks that its runtime comes first among the loaded
+    // libraries; the injector has to come before it.
+    const char* asanOptions = std::getenv("ASAN_OPTIONS");
+    std::string asan = std::string(asanOptions != nullptr ? asanOptions : "") + ":verify_asan_link_order=0";
+    std::vector<std::string> entries{
+        std::string("LD_PRELOAD=") + KESTRAN_FAIL_CALLS_LIBRARY,
+        "ASAN_OPTIONS=" + asan,
+        "KESTRAN_FAIL_CALL=" + call,
+        "KESTRAN_FAIL_PATH=" + pathEnd,
+        "KESTRAN_FAIL_SKIP=" + std::to_string(skip),
+    };
+    if (times >= 0) entries.push_back("KESTRAN_FAIL_TIMES=" + std::to_string(times));
+    return entries;
+}
+
+HeldLock::HeldLock(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0) throw std::runtime_error("cannot lock " + path);
+}
+
+HeldLock::~HeldLock() { release(); }
+
+void HeldLock::release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+}  // namespace kestran::faults

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// Ways to start the built kestran that the plain end-to-end helper lacks:
+// many at once behind a starting gate, with a fault injector preloaded,
+// inside a private mount namespace, on a pseudo-terminal, and with locks
+// and signals from the test.
+
+namespace kestran::faults {
+
+/// A gate that holds started runs until it is opened, so that they all
+/// begin at the same moment and races get their chance.
+class StartingGate {
+public:
+    StartingGate();
+    ~StartingGate();
+    StartingGate(const StartingGate&) = delete;
+    StartingGate& operator=(const StartingGate&) = delete;
+
+    /// Lets every run waiting at the gate go.
+    void open();
+
+    int waitEnd() const { return readEnd_; }
+    int openEnd() const { return writeEnd_; }
+
+private:
+    int readEnd_ = -1;
+    int writeEnd_ = -1;
+};
+
+/// How one run is started.
+struct Launch {
+    std::string directory;                ///< the working directory
+    std::string outputPath;               ///< standard output goes to this file...
+    int outputFd = -1;                    ///< ...or to this descriptor, when set
+    std::string errorPath;                ///< standard error goes here; inherited when empty
+    const StartingGate* gate = nullptr;   ///< waits at this gate before exec
+    std::vector<std::string> environment; ///< NAME=VALUE added for the fault injector
+    std::string readOnlyMount;            ///< bind-mounted read-only in a private namespace
+};
+
+/// The exit status of a child that could not set up its read-only mount.
+constexpr int kMountRefused = 77;
+
+/// Forks and execs kestran as described; returns the child's pid.
+pid_t start(const Launch& launch);
+
+/// Starts kestran on a new 25x80 pseudo-terminal, which is its controlling
+/// terminal and its standard output; masterFd receives the other side.
+pid_t startOnTerminal(const std::string& directory, int& masterFd);
+
+/// Waits for the child; its exit status, or -1 when a signal ended it.
+int finish(pid_t child);
+
+/// Everything that can still be read from fd until its end (or EIO, which
+/// a pseudo-terminal reports once its last user is gone).
+std::string readToEnd(int fd);
+
+/// Reads from fd until the bytes read so far hold text; false at the end.
+bool readUntil(int fd, const std::string& text, std::string& soFar);
+
+/// True when this process may unshare its mount namespace and bind-mount.
+bool canMountPrivately();
+
+/// The environment entries that preload the fault injector and make the
+/// call fail for the file whose path ends with pathEnd, after skip
+/// matching calls have gone through; times limits the failures (-1: all).
+std::vector<std::string> failCall(const std::string& call, const std::string& pathEnd, int skip = 0,
+                                  int times = -1);
+
+/// An exclusive flock on a file, held by the test until released.
+class HeldLock {
+public:
+    explicit HeldLock(const std::string& path);
+    ~HeldLock();
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    void release();
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace kestran::faults

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "tests/faults/Board.h"
+#include "tests/faults/Launch.h"
+
+namespace kestran::faults {
+namespace {
+
+const std::string kCheckingLine = "CHECKING FOR DUPE ACCOUNT.......";
+const std::string kRestore = "\0337\033[r\0338\033[0m\033[?25h";
+
+using Files = std::map<std::string, std::string>;
+
+// What a whole run for kName leaves on its board.
+Files recordedBoard(bool known) {
+    Files files = boardFiles("JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS", known);
+    if (!known) {
+        files["KESTRAN.DAT"] = recordOf(kName, kPhone);
+        return files;
+    }
+    files["JOKER.DAT"] = dosLines({kName});
+    files["CALLERS.LOG"] = maskedReport(kName, kPhone);
+    files["SYSOP.ANS"] = maskedNotice(kName, kPhone);
+    return files;
+}
+
+// A board whose phone list exists, so that the test can lock it and keep
+// the run waiting at the start of its file work.
+void setUpLockableBoard(const Sandbox& board, bool known) {
+    setUp(board, boardFiles("JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS", known));
+    if (!known) board.write("KESTRAN.DAT", "");
+}
+
+struct Pipe {
+    int readEnd = -1;
+    int writeEnd = -1;
+    Pipe() {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+        readEnd = ends[0];
+        writeEnd = ends[1];
+    }
+    ~Pipe() {
+        closeRead();
+        closeWrite();
+    }
+    void closeRead() {
+        if (readEnd >= 0) ::close(readEnd);
+        readEnd = -1;
+    }
+    void closeWrite() {
+        if (writeEnd >= 0) ::close(writeEnd);
+        writeEnd = -1;
+    }
+};
+
+pid_t startWithPipe(const Sandbox& board, Pipe& output) {
+    Launch launch;
+    launch.directory = board.path();
+    launch.outputFd = output.writeEnd;
+    pid_t child = start(launch);
+    output.closeWrite();
+    return child;
+}
+
+// A run that the test holds at the phone-list lock, its output in a pipe.
+struct HeldRun {
+    Sandbox board;
+    std::unique_ptr<HeldLock> lock;
+    Pipe output;
+    pid_t child = -1;
+
+    explicit HeldRun(bool known) {
+        setUpLockableBoard(board, known);
+        lock = std::make_unique<HeldLock>(board.at("KESTRAN.DAT"));
+        child = startWithPipe(board, output);
+    }
+};
+
+// Like `kestran | head -c 1`: the reader goes away after one byte, while
+// the run waits for the list, so everything it writes after that meets a
+// closed pipe.
+TEST(Signals, AClosedStandardOutputDoesNotStopTheRecords) {
+    for (bool known : {false, true}) {
+        SCOPED_TRACE(known ? "known number" : "new number");
+        HeldRun run(known);
+        char first = 0;
+        ASSERT_EQ(::read(run.output.readEnd, &first, 1), 1);
+        run.output.closeRead();
+        run.lock->release();
+        EXPECT_EQ(finish(run.child), 0) << "a closed pipe must not end the run";
+        EXPECT_EQ(maskedFiles(run.board), recordedBoard(known));
+    }
+}
+
+TEST(Signals, HangUpInterruptAndQuitDoNotStopTheFileWork) {
+    for (bool known : {false, true}) {
+        SCOPED_TRACE(known ? "known number" : "new number");
+        HeldRun run(known);
+        std::string shown;
+        // The header comes after the run has set its signals up.
+        ASSERT_TRUE(readUntil(run.output.readEnd, kCheckingLine, shown));
+        for (int signalNumber : {SIGHUP, SIGINT, SIGQUIT}) ASSERT_EQ(::kill(run.child, signalNumber), 0);
+        run.lock->release();
+        shown += readToEnd(run.output.readEnd);
+        EXPECT_EQ(finish(run.child), 0);
+        EXPECT_EQ(shown, screenOf(known ? Ending::Duplicate : Ending::NewNumber));
+        EXPECT_EQ(maskedFiles(run.board), recordedBoard(known));
+    }
+}
+
+// Without a terminal there is nothing to give back, and termination ends
+// the run like every other ending, with status 0.
+TEST(Signals, TerminationWithoutATerminalEndsWithStatusZero) {
+    HeldRun run(false);
+    std::string shown;
+    ASSERT_TRUE(readUntil(run.output.readEnd, kCheckingLine, shown));
+    ASSERT_EQ(::kill(run.child, SIGTERM), 0);
+    shown += readToEnd(run.output.readEnd);
+    EXPECT_EQ(finish(run.child), 0);
+    EXPECT_EQ(shown.find('\033'), std::string::npos);
+    EXPECT_EQ(run.board.read("KESTRAN.DAT"), "");
+}
+
+TEST(Signals, TerminationGivesTheTerminalBack) {
+    Sandbox board;
+    setUpLockableBoard(board, false);
+    HeldLock lock(board.at("KESTRAN.DAT"));
+    int terminal = -1;
+    pid_t child = startOnTerminal(board.path(), terminal);
+    std::string shown;
+    ASSERT_TRUE(readUntil(terminal, kCheckingLine, shown));
+    EXPECT_NE(shown.find("\033[?25l"), std::string::npos) << "the cursor is hidden while the run writes";
+    EXPECT_NE(shown.find("\033[1;24r"), std::string::npos) << "the text area leaves out the last line";
+    ASSERT_EQ(::kill(child, SIGTERM), 0);
+    shown += readToEnd(terminal);
+    ::close(terminal);
+    EXPECT_EQ(finish(child), 0);
+    ASSERT_GE(shown.size(), kRestore.size());
+    EXPECT_EQ(shown.substr(shown.size() - kRestore.size()), kRestore)
+        << "cursor shown, full scroll region, default colours, in the last bytes";
+    EXPECT_EQ(board.read("KESTRAN.DAT"), "") << "ended before its record, the list is untouched";
+}
+
+// Caller data goes to files only; none of it, escape sequences least of
+// all, reaches the screen, redirected or not.
+TEST(Signals, CallerDataNeverReachesTheScreen) {
+    const std::string name = "EVIL\033]0;PWNED\007\033[2J\033[?25l";
+    const std::string location = "\033[6n\033[1;1rPWNED\033c";
+    for (bool known : {false, true}) {
+        for (bool onTerminal : {false, true}) {
+            SCOPED_TRACE(std::string(known ? "known" : "new") + (onTerminal ? " on a terminal" : " redirected"));
+            Sandbox board;
+            setUp(board, boardFiles("JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS", false));
+            board.write("TRIBBS.SYS", dropFile(name, kPhone, location));
+            if (known) board.write("KESTRAN.DAT", recordOf("OTHER", kPhone));
+            std::string shown;
+            int status = -1;
+            if (onTerminal) {
+                int terminal = -1;
+                pid_t child = startOnTerminal(board.path(), terminal);
+                shown = readToEnd(terminal);
+                ::close(terminal);
+                status = finish(child);
+            } else {
+                Pipe output;
+                pid_t child = startWithPipe(board, output);
+                shown = readToEnd(output.readEnd);
+                status = finish(child);
+                EXPECT_EQ(shown, screenOf(known ? Ending::Duplicate : Ending::NewNumber));
+            }
+            EXPECT_EQ(status, 0);
+            EXPECT_NE(shown.find("PERFECT EXECUTION!"), std::string::npos);
+            for (const char* caller : {"PWNED", "EVIL", "\007", "\033]", "\033[6n", "\033c"})
+                EXPECT_EQ(shown.find(caller), std::string::npos) << "caller bytes on the screen";
+            EXPECT_NE(board.read(known ? "JOKER.DAT" : "KESTRAN.DAT").find(name), std::string::npos)
+                << "the files keep the caller's bytes as they came";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kestran::faults

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "tests/faults/Board.h"
+#include "tests/faults/Launch.h"
+
+namespace kestran::faults {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRounds = 3;
+
+std::string twoDigits(int number) { return (number < 10 ? "0" : "") + std::to_string(number); }
+
+// Nodes laid out as boards usually are: each in a directory of its own with
+// its own configuration naming its own drop file, all sharing one phone
+// list through links (symbolic for even nodes, hard for odd ones) and
+// naming the same three record files.
+struct Nodes {
+    Sandbox root;
+    std::string shared(const std::string& name) const { return root.at("SHARED/" + name); }
+    std::string node(int number) const { return "NODE" + twoDigits(number); }
+
+    explicit Nodes(int nodes) {
+        root.write("SHARED/KESTRAN.DAT", "");
+        for (int number = 0; number < nodes; ++number) {
+            root.write(node(number) + "/KESTRAN.CFG",
+                       dosLines({"TRIBBS.SYS", shared("JOKER.DAT"), shared("CALLERS.LOG"), shared("SYSOP.ANS")}));
+            std::string list = root.at(node(number) + "/KESTRAN.DAT");
+            if (number % 2 == 0) fs::create_symlink(shared("KESTRAN.DAT"), list);
+            else fs::create_hard_link(shared("KESTRAN.DAT"), list);
+        }
+    }
+
+    void callerOn(int number, const std::string& name, const std::string& phone) const {
+        root.write(node(number) + "/TRIBBS.SYS", dropFile(name, phone));
+    }
+
+    // Starts every node behind one gate, opens it, and returns each
+    // node's standard output once all have ended.
+    std::vector<std::string> runAllAtOnce(int nodes) const {
+        Sandbox outputs;
+        StartingGate gate;
+        std::vector<pid_t> children;
+        for (int number = 0; number < nodes; ++number) {
+            Launch launch;
+            launch.directory = root.at(node(number));
+            launch.outputPath = outputs.at(node(number));
+            launch.gate = &gate;
+            children.push_back(start(launch));
+        }
+        gate.open();
+        std::vector<std::string> shown;
+        for (int number = 0; number < nodes; ++number) {
+            EXPECT_EQ(finish(children[number]), 0);
+            shown.push_back(fileBytes(outputs.at(node(number))));
+        }
+        return shown;
+    }
+};
+
+std::string callerName(int number) { return "CALLER " + twoDigits(number); }
+
+std::vector<std::string> splitInto(const std::string& bytes, std::size_t pieceSize) {
+    std::vector<std::string> pieces;
+    for (std::size_t at = 0; at < bytes.size(); at += pieceSize) pieces.push_back(bytes.substr(at, pieceSize));
+    return pieces;
+}
+
+TEST(Stress, ThirtyTwoNewNumbersAtOnceAllLandWholeAndOnce) {
+    constexpr int kNodes = 32;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Nodes board(kNodes);
+        std::vector<std::string> records;
+        for (int number = 0; number < kNodes; ++number) {
+            std::string phone = "555-10" + twoDigits(number);
+            board.callerOn(number, callerName(number), phone);
+            records.push_back(recordOf(callerName(number), phone));
+        }
+        for (const std::string& shown : board.runAllAtOnce(kNodes)) EXPECT_EQ(shown, screenOf(Ending::NewNumber));
+
+        std::string list = fileBytes(board.shared("KESTRAN.DAT"));
+        std::vector<std::string> lines;
+        std::size_t start = 0;
+        for (std::size_t end; (end = list.find("\r\n", start)) != std::string::npos; start = end + 2)
+            lines.push_back(list.substr(start, end + 2 - start));
+        EXPECT_EQ(start, list.size()) << "the list ends with a whole record";
+        std::sort(lines.begin(), lines.end());
+        std::sort(records.begin(), records.end());
+        EXPECT_EQ(lines, records);
+    }
+}
+
+TEST(Stress, SixteenRunsOfOneNewNumberRecordItOnceAndReportTheRest) {
+    constexpr int kNodes = 16;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Nodes board(kNodes);
+        for (int number = 0; number < kNodes; ++number) board.callerOn(number, callerName(number), kPhone);
+        std::vector<std::string> shown = board.runAllAtOnce(kNodes);
+
+        std::vector<int> recorded;
+        std::multiset<std::string> names, reports, notices;
+        for (int number = 0; number < kNodes; ++number) {
+            if (shown[number] == screenOf(Ending::NewNumber)) {
+                recorded.push_back(number);
+                continue;
+            }
+            EXPECT_EQ(shown[number], screenOf(Ending::Duplicate)) << "node " << number;
+            names.insert(dosLines({callerName(number)}));
+            reports.insert(maskedReport(callerName(number), kPhone));
+            notices.insert(maskedNotice(callerName(number), kPhone));
+        }
+        ASSERT_EQ(recorded.size(), 1u) << "exactly one run adds the number";
+        EXPECT_EQ(fileBytes(board.shared("KESTRAN.DAT")), recordOf(callerName(recorded[0]), kPhone));
+
+        // Each run's entry, report and notice is whole and apart from the
+        // others; the callers' names are all of one length, so are theirs.
+        auto pieces = [&](const std::string& file, std::size_t size) {
+            std::vector<std::string> found = splitInto(masked(fileBytes(board.shared(file))), size);
+            return std::multiset<std::string>(found.begin(), found.end());
+        };
+        EXPECT_EQ(pieces("JOKER.DAT", names.begin()->size()), names);
+        EXPECT_EQ(pieces("CALLERS.LOG", reports.begin()->size()), reports);
+        EXPECT_EQ(pieces("SYSOP.ANS", notices.begin()->size()), notices);
+    }
+}
+
+}  // namespace
+}  // namespace kestran::faults
