@@ -55,7 +55,9 @@ TEST(RunOffender, WritesTheExactReportAndNoticeForTheClockItReads) {
     setUpBoard(board, "555-0100");
     board.write("KESTRAN.DAT", kKnownList);
     board.write("CALLERS.LOG", "OLD\r\n\x1a");
-    auto run = runKestran(board.path(), {"faketime", "-f", "2026-03-07 23:59:59.55"});
+    // A sanitizer build must accept faketime's library loaded ahead of its own.
+    auto run = runKestran(board.path(), {"env", "ASAN_OPTIONS=verify_asan_link_order=0", "faketime", "-f",
+                                         "2026-03-07 23:59:59.55"});
     expectCleanRun(run);
     ASSERT_EQ(run.output, kHeader + kDuplicate + kBoxStart + kBoxRest + kSuccessTail + kCredits)
         << "is faketime installed?";
