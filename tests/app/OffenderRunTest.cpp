@@ -99,14 +99,6 @@ TEST(RunOffender, WritesTheExactReportAndNoticeForTheClockItReads) {
 }
 
 TEST(RunOffender, AFailingStepKeepsEarlierRecordsAndSkipsLaterOnes) {
-    const std::string nameListError =
-        dosLines({"| ERROR LOCATING JOKER.DAT !!!     |", " ----------------------------------"});
-    const std::string callersLogError =
-        dosLines({"| ERROR LOCATING CALLERS.LOG !!!   |", " ----------------------------------"});
-    const std::string sysopScreenError =
-        dosLines({"| ERROR CREATING SYSOP SCREEN !!!  |", " ---------------------------------- "});
-    const std::string addingReport = dosLines({"| ADDING TO CALLERS.LOG !!!        |"});
-    const std::string creatingNotice = dosLines({"| CREATING SYSOP LOGON SCREEN !!!  |"});
     struct Case {
         const char* name;
         std::string config;
@@ -115,13 +107,13 @@ TEST(RunOffender, AFailingStepKeepsEarlierRecordsAndSkipsLaterOnes) {
         bool reportWritten;
     } cases[] = {
         {"name list in a missing directory", dosLines({"TRIBBS.SYS", "gone/JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS"}),
-         nameListError, false, false},
-        {"an empty name-list name", dosLines({"TRIBBS.SYS", "", "CALLERS.LOG", "SYSOP.ANS"}), nameListError, false,
+         kNameListFailure, false, false},
+        {"an empty name-list name", dosLines({"TRIBBS.SYS", "", "CALLERS.LOG", "SYSOP.ANS"}), kNameListFailure, false,
          false},
         {"callers log in a missing directory", dosLines({"TRIBBS.SYS", "JOKER.DAT", "gone\\CALLERS.LOG", "SYSOP.ANS"}),
-         addingReport + callersLogError, true, false},
+         kAddingReport + kCallersLogFailure, true, false},
         {"sysop screen is a directory", dosLines({"TRIBBS.SYS", "JOKER.DAT", "CALLERS.LOG", "."}),
-         addingReport + creatingNotice + sysopScreenError, true, true},
+         kAddingReport + kCreatingNotice + kSysopScreenFailure, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -15,34 +15,29 @@ std::string banner() {
            kTitle + " @X08*@X0D" + std::string(10, '=') + "@X0B" + std::string(10, '-');
 }
 
-const std::string kHeader = dosLines({
-    std::string(kTitle) + " - kestran@example.org",
-    std::string(77, '='),
-    "CHECKING FOR DUPE ACCOUNT.......",
-});
-const std::string kAddingName = dosLines({" ----------------------------------", "| ADDING NAME TO JOKER.DAT !!!     |"});
-const std::string kAddingReport = dosLines({"| ADDING TO CALLERS.LOG !!!        |"});
-const std::string kAddingNotice = dosLines({"| CREATING SYSOP LOGON SCREEN !!!  |"});
-const std::string kBoxBottom = dosLines({" ---------------------------------- "});
-
 }  // namespace
 
 std::string screenOf(Ending ending) {
+    using testing::kAddingReport;
+    using testing::kBoxBottom;
+    using testing::kBoxStart;
+    using testing::kCreatingNotice;
+    using testing::kHeader;
     switch (ending) {
     case Ending::Configuration:
         return kConfigFailure + kCredits;
     case Ending::CallerAndList:
         return kHeader + kDropFileFailure + kCredits;
     case Ending::NameList:
-        return kHeader + kDuplicate + kAddingName + kNameListFailure + kCredits;
+        return kHeader + kDuplicate + kBoxStart + kNameListFailure + kCredits;
     case Ending::CallersLog:
-        return kHeader + kDuplicate + kAddingName + kAddingReport + kCallersLogFailure + kCredits;
+        return kHeader + kDuplicate + kBoxStart + kAddingReport + kCallersLogFailure + kCredits;
     case Ending::SysopScreen:
-        return kHeader + kDuplicate + kAddingName + kAddingReport + kAddingNotice + kSysopScreenFailure + kCredits;
+        return kHeader + kDuplicate + kBoxStart + kAddingReport + kCreatingNotice + kSysopScreenFailure + kCredits;
     case Ending::NewNumber:
         return kHeader + kNewNumber + kSuccessTail + kCredits;
     case Ending::Duplicate:
-        return kHeader + kDuplicate + kAddingName + kAddingReport + kAddingNotice + kBoxBottom + kSuccessTail +
+        return kHeader + kDuplicate + kBoxStart + kAddingReport + kCreatingNotice + kBoxBottom + kSuccessTail +
                kCredits;
     }
     return "";

@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "tests/support/Board.h"
 #include "tests/support/Sandbox.h"
 
 // What the fault tests expect of a board: its files before the run, the
@@ -17,28 +18,16 @@ using testing::Sandbox;
 inline const std::string kName = "JOHNATHAN QUINCY ADAMS SMITH";  // long enough for a report of two buffers
 inline const std::string kPhone = "555-0100";
 
-inline const std::string kConfigFailure = dosLines({"KESTRAN.CFG NOT FOUND IN CURRENT DIRECTORY!!!"});
-inline const std::string kDropFileFailure =
-    dosLines({"", "TRIBBS.SYS NOT FOUND IN PATH SPECIFIED IN KESTRAN.CFG!!!"});
-inline const std::string kNewNumber =
-    dosLines({"", "NO DUPLICATE NUMBER FOUND.... ADDING NUMBER TO KESTRAN.DAT"});
-inline const std::string kDuplicate =
-    dosLines({"", "DUPLICATE PHONE NUMBER!! SECOND ACCOUNT WILL BE TERMINATED!!", ""});
-inline const std::string kNameListFailure =
-    dosLines({"| ERROR LOCATING JOKER.DAT !!!     |", " ----------------------------------"});
-inline const std::string kCallersLogFailure =
-    dosLines({"| ERROR LOCATING CALLERS.LOG !!!   |", " ----------------------------------"});
-inline const std::string kSysopScreenFailure =
-    dosLines({"| ERROR CREATING SYSOP SCREEN !!!  |", " ---------------------------------- "});
-inline const std::string kSuccessTail = dosLines({"", "PERFECT EXECUTION!", ""});
-inline const std::string kCredits = dosLines({
-    "Kestran V1.1 by the Kestran Team",
-    "Write to kestran@example.org",
-    "Thanks For Using Kestran...",
-    "",
-    "Copyright (C) 2026 The Kestran Team. Free to use and to share.",
-    "",
-});
+// The screen lines every end-to-end test expects.
+using testing::kConfigFailure;
+using testing::kCredits;
+using testing::kDropFileFailure;
+using testing::kDuplicate;
+using testing::kNewNumber;
+using testing::kSuccessTail;
+using testing::kNameListFailure;
+using testing::kCallersLogFailure;
+using testing::kSysopScreenFailure;
 
 /// How a run ends: in the failure lines of one of the five phases, or well
 /// for a new or a known number.

@@ -21,11 +21,16 @@ inline const std::string kDropFileFailure = dosLines({"", "TRIBBS.SYS NOT FOUND 
 inline const std::string kNewNumber = dosLines({"", "NO DUPLICATE NUMBER FOUND.... ADDING NUMBER TO KESTRAN.DAT"});
 inline const std::string kDuplicate = dosLines({"", "DUPLICATE PHONE NUMBER!! SECOND ACCOUNT WILL BE TERMINATED!!", ""});
 inline const std::string kBoxStart = dosLines({" ----------------------------------", "| ADDING NAME TO JOKER.DAT !!!     |"});
-inline const std::string kBoxRest = dosLines({
-    "| ADDING TO CALLERS.LOG !!!        |",
-    "| CREATING SYSOP LOGON SCREEN !!!  |",
-    " ---------------------------------- ",
-});
+inline const std::string kAddingReport = dosLines({"| ADDING TO CALLERS.LOG !!!        |"});
+inline const std::string kCreatingNotice = dosLines({"| CREATING SYSOP LOGON SCREEN !!!  |"});
+inline const std::string kBoxBottom = dosLines({" ---------------------------------- "});
+inline const std::string kBoxRest = kAddingReport + kCreatingNotice + kBoxBottom;
+inline const std::string kNameListFailure =
+    dosLines({"| ERROR LOCATING JOKER.DAT !!!     |", " ----------------------------------"});
+inline const std::string kCallersLogFailure =
+    dosLines({"| ERROR LOCATING CALLERS.LOG !!!   |", " ----------------------------------"});
+inline const std::string kSysopScreenFailure =
+    dosLines({"| ERROR CREATING SYSOP SCREEN !!!  |", " ---------------------------------- "});
 inline const std::string kSuccessTail = dosLines({"", "PERFECT EXECUTION!", ""});
 inline const std::string kCredits = dosLines({
     "Kestran V1.1 by the Kestran Team",
