@@ -44,6 +44,23 @@ public:
     /// or the line is longer than kMaxLineLength.
     std::string readLine();
 
+    /// Like readLine, but the line is a view that stays valid only until
+    /// the next read from this file (no copy when it lies in the buffer).
+    std::string_view readLineView();
+
+    /// The run of whole lines from the read position that already lie in
+    /// the buffer and hold no NUL, no Ctrl-Z and no LF of their own, each
+    /// ended by CR or CR LF and at most kMaxLineLength bytes, as they stand
+    /// in the file with their ends. In such a run every CR ends a line, so
+    /// the lines can be searched in place. Nothing is consumed (see
+    /// skipPlainLines); empty where the next line is not such a line, which
+    /// readLine then reads. Valid until the next read from this file.
+    std::string_view peekPlainLines();
+
+    /// Consumes the first length bytes of what peekPlainLines returned,
+    /// which must end at the end of one of its lines.
+    void skipPlainLines(std::size_t length);
+
     /// True when the data has ended; looks at the next byte without
     /// consuming it, so a remaining run of NULs still counts as data.
     bool atEnd();
@@ -71,6 +88,9 @@ private:
     std::size_t end_ = 0;
     bool physicalEnd_ = false;
     bool dataEnded_ = false;
+    // Holds a line that does not lie whole in the buffer; kept between
+    // reads so that its memory is reused.
+    std::string line_;
 
     // Appending.
     std::string output_;
