@@ -33,7 +33,9 @@ bool occursAt(const char* text, std::string_view upperPhone) {
 // matches only itself, which the exact check turns down.
 char foldBit(char upper) { return isUpperLetter(upper) ? 0x20 : 0; }
 
-// The phone's first and last byte tested at the places of one chunk.
+// The phone's first and last byte tested at the places of one chunk; the
+// folding is left out when neither is a letter, as in every real number.
+template <bool kFold>
 struct EndsTest {
     ByteChunk firstFold, firstWant, lastFold, lastWant;
     std::size_t lastOffset;
@@ -49,60 +51,55 @@ struct EndsTest {
         ByteChunk first, last;
         loadChunk(first, at);
         loadChunk(last, at + lastOffset);
-        fit = ((first | firstFold) == firstWant) & ((last | lastFold) == lastWant);
+        if constexpr (kFold) {
+            first |= firstFold;
+            last |= lastFold;
+        }
+        fit = (first == firstWant) & (last == lastWant);
     }
 };
 
 // Tests the phone's first and last byte at many places at once, and
 // compares the whole phone only where both fit: in a list of numbers that
 // leaves few places to look at closely.
-KESTRAN_CHUNK_LOOP
-std::size_t findInPlaces(const char* data, std::size_t places, std::string_view upperPhone) {
-    const EndsTest ends(upperPhone);
+template <bool kFold>
+[[gnu::always_inline]] inline std::size_t findInPlaces(const char* data, std::size_t places, std::string_view upperPhone) {
+    const EndsTest<kFold> ends(upperPhone);
+    ByteChunk fit, anyFit;
+    auto findInChunk = [&](std::size_t chunk) {
+        ends.places(fit, data + chunk);
+        for (std::uint32_t bits = chunkBits(fit); bits != 0; bits &= bits - 1) {
+            std::size_t place = chunk + static_cast<std::size_t>(__builtin_ctz(bits));
+            if (occursAt(data + place, upperPhone)) return place;
+        }
+        return std::string_view::npos;
+    };
     std::size_t at = 0;
     for (; at + kStepSize <= places; at += kStepSize) {
-        ByteChunk fit, anyFit{};
+        anyFit = ByteChunk{};
         for (std::size_t chunk = at; chunk != at + kStepSize; chunk += kChunkSize) {
             ends.places(fit, data + chunk);
             anyFit |= fit;
         }
         if (!anyByteSet(anyFit)) continue;
-        for (std::size_t chunk = at; chunk != at + kStepSize; chunk += kChunkSize) {
-            ends.places(fit, data + chunk);
-            for (std::uint32_t bits = chunkBits(fit); bits != 0; bits &= bits - 1) {
-                std::size_t place = chunk + static_cast<std::size_t>(__builtin_ctz(bits));
-                if (occursAt(data + place, upperPhone)) return place;
-            }
-        }
+        for (std::size_t chunk = at; chunk != at + kStepSize; chunk += kChunkSize)
+            if (std::size_t found = findInChunk(chunk); found != std::string_view::npos) return found;
     }
+    for (; at + kChunkSize <= places; at += kChunkSize)
+        if (std::size_t found = findInChunk(at); found != std::string_view::npos) return found;
     for (; at < places; ++at)
         if (occursAt(data + at, upperPhone)) return at;
     return std::string_view::npos;
 }
 
-// The lines of the run, up to and with its ends, that hold the byte at `at`.
-std::size_t endOfLineHolding(std::string_view lines, std::size_t at) {
-    std::size_t end = lines.find(kCarriageReturn, at) + 1;
-    if (end < lines.size() && lines[end] == kLineFeed) ++end;
-    return end;
+KESTRAN_CHUNK_LOOP
+std::size_t findInPlacesFolded(const char* data, std::size_t places, std::string_view upperPhone) {
+    return findInPlaces<true>(data, places, upperPhone);
 }
 
-// The length of the plain lines (see TextFile::peekPlainLines) up to and
-// with the first one that matches, or npos when none does. In plain lines
-// every CR and LF is a line end and no byte is dropped, so the lines'
-// bytes are the file's bytes: a phone free of line-end and dropped bytes
-// occurs in a line exactly when it occurs in the run, and a phone with one
-// of them can occur in none of the lines.
-std::size_t plainLinesMatchEnd(std::string_view lines, std::string_view upperPhone) {
-    if (upperPhone.empty()) {
-        auto nonEmpty = std::find_if(lines.begin(), lines.end(), [](char c) { return c != kLineFeed && c != kCarriageReturn; });
-        if (nonEmpty == lines.end()) return std::string_view::npos;
-        return endOfLineHolding(lines, static_cast<std::size_t>(nonEmpty - lines.begin()));
-    }
-    if (holdsLineBreakOrDropped(upperPhone)) return std::string_view::npos;
-    std::size_t found = findUpperCased(lines, upperPhone);
-    if (found == std::string_view::npos) return found;
-    return endOfLineHolding(lines, found);
+KESTRAN_CHUNK_LOOP
+std::size_t findInPlacesExact(const char* data, std::size_t places, std::string_view upperPhone) {
+    return findInPlaces<false>(data, places, upperPhone);
 }
 
 }  // namespace
@@ -118,7 +115,10 @@ std::size_t findUpperCased(std::string_view text, std::string_view upperPhone) {
     if (length == 0) return 0;
     if (length > text.size()) return std::string_view::npos;
 
-    return findInPlaces(text.data(), text.size() - length + 1, upperPhone);
+    std::size_t places = text.size() - length + 1;
+    if (isUpperLetter(upperPhone.front()) || isUpperLetter(upperPhone.back()))
+        return findInPlacesFolded(text.data(), places, upperPhone);
+    return findInPlacesExact(text.data(), places, upperPhone);
 }
 
 bool lineMatches(std::string_view line, std::string_view upperPhone) {
@@ -127,15 +127,26 @@ bool lineMatches(std::string_view line, std::string_view upperPhone) {
 
 bool scanForPhone(TextFile& list, std::string_view phone) {
     const std::string upperPhone = upperCaseAscii(phone);
+    // A phone free of line-end and dropped bytes occurs in a line of a run
+    // exactly when it occurs in the run (see TextFile::peekLines). Any other
+    // phone is looked for line by line; an empty one matches the first line
+    // that is not empty, one with a NUL or Ctrl-Z no line at all.
+    const bool searchRuns = !upperPhone.empty() && !holdsLineBreakOrDropped(upperPhone);
     while (!list.atEnd()) {
-        std::string_view lines = list.peekPlainLines();
+        std::string_view lines = searchRuns ? list.peekLines() : std::string_view{};
         if (lines.empty()) {
             if (lineMatches(list.readLineView(), upperPhone)) return true;
             continue;
         }
-        std::size_t matchEnd = plainLinesMatchEnd(lines, upperPhone);
-        list.skipPlainLines(matchEnd == std::string_view::npos ? lines.size() : matchEnd);
-        if (matchEnd != std::string_view::npos) return true;
+        std::size_t found = findUpperCased(lines, upperPhone);
+        if (found == std::string_view::npos) {
+            list.skipPeeked(lines.size());
+            continue;
+        }
+        // The rest of the matching line is read, to leave the list past it.
+        list.skipPeeked(found);
+        list.readLineView();
+        return true;
     }
     return false;
 }

@@ -30,7 +30,13 @@ inline constexpr std::size_t kChunkSize = sizeof(ByteChunk);
 inline void loadChunk(ByteChunk& chunk, const char* p) { std::memcpy(&chunk, p, sizeof chunk); }
 
 /// Sets every byte of the chunk to c.
-inline void fillChunk(ByteChunk& chunk, char c) { chunk = ByteChunk{} + static_cast<signed char>(c); }
+inline void fillChunk(ByteChunk& chunk, char c) {
+    // Through memory, which the compiler turns into one broadcast; adding
+    // the byte to a zero vector becomes 32 separate inserts.
+    char bytes[sizeof(ByteChunk)];
+    std::memset(bytes, c, sizeof bytes);
+    std::memcpy(&chunk, bytes, sizeof chunk);
+}
 
 /// How many chunks a loop tests before it asks whether any byte was set:
 /// that question costs about as much as the tests of one chunk.

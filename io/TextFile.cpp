@@ -35,35 +35,32 @@ constexpr std::int64_t kTailScanSize = 128;
 
 bool isSpecial(char c) { return c == kNul || c == kLineFeed || c == kCarriageReturn || c == kCtrlZ; }
 
-// Where the bytes from `from` up to `end` first break the rule of plain
-// lines: a NUL, a Ctrl-Z, or a LF with no CR right before it (the chunk one
-// byte back tells, so data[from - 1] must be readable). Every LF before that
-// point is then the one swallowed after a CR, so every CR there ends a line.
-// Stops at the last whole chunk when none breaks it.
+// Where the first NUL or Ctrl-Z lies from `from` on, or `end` when none
+// comes before it.
 KESTRAN_CHUNK_LOOP
-std::size_t plainStretchEnd(const char* data, std::size_t from, std::size_t end) {
-    ByteChunk nul, ctrlZ, lineFeed, carriageReturn;
+std::size_t firstNulOrCtrlZ(const char* data, std::size_t from, std::size_t end) {
+    ByteChunk nul, ctrlZ;
     fillChunk(nul, kNul);
     fillChunk(ctrlZ, kCtrlZ);
-    fillChunk(lineFeed, kLineFeed);
-    fillChunk(carriageReturn, kCarriageReturn);
     std::size_t at = from;
+    ByteChunk bytes, found, anyFound;
     for (; at + kStepSize <= end; at += kStepSize) {
-        ByteChunk broken{};
+        anyFound = ByteChunk{};
         for (std::size_t chunk = at; chunk != at + kStepSize; chunk += kChunkSize) {
-            ByteChunk bytes, before;
             loadChunk(bytes, data + chunk);
-            loadChunk(before, data + chunk - 1);
-            broken |= (bytes == nul) | (bytes == ctrlZ) | ((bytes == lineFeed) & ~(before == carriageReturn));
+            anyFound |= (bytes == nul) | (bytes == ctrlZ);
         }
-        if (anyByteSet(broken)) break;
+        if (anyByteSet(anyFound)) break;
     }
-    // The step that holds the first such byte, and the rest of the buffer,
-    // a byte at a time.
-    for (; at < end; ++at) {
-        char c = data[at];
-        if (c == kNul || c == kCtrlZ || (c == kLineFeed && data[at - 1] != kCarriageReturn)) return at;
+    // The step that holds the first one a chunk at a time, and what is left
+    // after the last whole chunk a byte at a time.
+    for (; at + kChunkSize <= end; at += kChunkSize) {
+        loadChunk(bytes, data + at);
+        found = (bytes == nul) | (bytes == ctrlZ);
+        if (anyByteSet(found)) return at + static_cast<std::size_t>(__builtin_ctz(chunkBits(found)));
     }
+    for (; at < end; ++at)
+        if (data[at] == kNul || data[at] == kCtrlZ) return at;
     return at;
 }
 
@@ -219,30 +216,33 @@ std::string_view TextFile::readLineView() {
     }
 }
 
-std::string_view TextFile::peekPlainLines() {
+std::string_view TextFile::peekLines() {
     if (dataEnded_) return {};
     if (begin_ == end_ && !fillBuffer()) return {};
     const char* data = buffer_.get();
+    std::size_t stop = firstNulOrCtrlZ(data, begin_, std::min(end_, begin_ + kMaxLineLength));
 
-    // A LF at the start of a line is one of its own.
-    char head = data[begin_];
-    if (head == kNul || head == kCtrlZ || head == kLineFeed) return {};
-
-    // Lines shorter than the limit are certain when the whole run is.
-    std::size_t at = plainStretchEnd(data, begin_ + 1, std::min(end_, begin_ + kMaxLineLength));
-
-    // End the run after the last CR before that byte, and after its LF. A CR
-    // that is the buffer's last byte is left out: whether a LF follows is
-    // not known yet.
-    std::string_view stretch(data + begin_, std::min(at, end_ - 1) - begin_);
-    std::size_t lastCarriageReturn = stretch.rfind(kCarriageReturn);
-    if (lastCarriageReturn == std::string_view::npos) return {};
-    std::size_t runEnd = begin_ + lastCarriageReturn + 1;
-    if (data[runEnd] == kLineFeed) ++runEnd;
-    return {data + begin_, runEnd - begin_};
+    // End the run after the last CR before that point that ends a line, and
+    // after its LF; the byte after the CR must be in the buffer, to tell
+    // whether a LF follows. A CR ends a line unless it comes right after a
+    // LF of the line's own, which is a LF not right after a line-ending CR:
+    // so in a chain CR LF CR LF ... CR every CR is what the first one is,
+    // and that one ends a line when it starts one or follows no LF.
+    for (std::size_t at = std::min(stop, end_ - 1); at-- != begin_;) {
+        if (data[at] != kCarriageReturn) continue;
+        std::size_t chainStart = at;
+        while (chainStart >= begin_ + 2 && data[chainStart - 1] == kLineFeed && data[chainStart - 2] == kCarriageReturn)
+            chainStart -= 2;
+        if (chainStart == begin_ || data[chainStart - 1] != kLineFeed) {
+            std::size_t runEnd = at + (data[at + 1] == kLineFeed ? 2 : 1);
+            return {data + begin_, runEnd - begin_};
+        }
+        at = chainStart;
+    }
+    return {};
 }
 
-void TextFile::skipPlainLines(std::size_t length) { begin_ += length; }
+void TextFile::skipPeeked(std::size_t length) { begin_ += length; }
 
 void TextFile::writeOut(std::string_view bytes) {
     try {

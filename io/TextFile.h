@@ -49,17 +49,19 @@ public:
     std::string_view readLineView();
 
     /// The run of whole lines from the read position that already lie in
-    /// the buffer and hold no NUL, no Ctrl-Z and no LF of their own, each
-    /// ended by CR or CR LF and at most kMaxLineLength bytes, as they stand
-    /// in the file with their ends. In such a run every CR ends a line, so
-    /// the lines can be searched in place. Nothing is consumed (see
-    /// skipPlainLines); empty where the next line is not such a line, which
-    /// readLine then reads. Valid until the next read from this file.
-    std::string_view peekPlainLines();
+    /// the buffer and hold no NUL and no Ctrl-Z, at most kMaxLineLength
+    /// bytes in all (so no line in it is too long), as they stand in the
+    /// file with their line ends. With no byte dropped, each line is one
+    /// piece of the run, so a string free of CR and LF occurs in one of the
+    /// lines exactly when it occurs in the run. Empty where no whole line
+    /// lies there; readLine then reads the next one. Nothing is consumed;
+    /// the view is valid until the next read from this file.
+    std::string_view peekLines();
 
-    /// Consumes the first length bytes of what peekPlainLines returned,
-    /// which must end at the end of one of its lines.
-    void skipPlainLines(std::size_t length);
+    /// Consumes the first length bytes of what peekLines returned: the
+    /// whole run, or up to a byte that is not a CR, from which a readLine
+    /// then reads the rest of its line.
+    void skipPeeked(std::size_t length);
 
     /// True when the data has ended; looks at the next byte without
     /// consuming it, so a remaining run of NULs still counts as data.
