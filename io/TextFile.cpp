@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <utility>
 
-#include "io/ByteChunk.h"
 #include "io/FileFailure.h"
 #include "io/HostPath.h"
 #include "io/System.h"
@@ -34,35 +33,6 @@ constexpr std::size_t kOutputBufferSize = 512;
 constexpr std::int64_t kTailScanSize = 128;
 
 bool isSpecial(char c) { return c == kNul || c == kLineFeed || c == kCarriageReturn || c == kCtrlZ; }
-
-// Where the first NUL or Ctrl-Z lies from `from` on, or `end` when none
-// comes before it.
-KESTRAN_CHUNK_LOOP
-std::size_t firstNulOrCtrlZ(const char* data, std::size_t from, std::size_t end) {
-    ByteChunk nul, ctrlZ;
-    fillChunk(nul, kNul);
-    fillChunk(ctrlZ, kCtrlZ);
-    std::size_t at = from;
-    ByteChunk bytes, found, anyFound;
-    for (; at + kStepSize <= end; at += kStepSize) {
-        anyFound = ByteChunk{};
-        for (std::size_t chunk = at; chunk != at + kStepSize; chunk += kChunkSize) {
-            loadChunk(bytes, data + chunk);
-            anyFound |= (bytes == nul) | (bytes == ctrlZ);
-        }
-        if (anyByteSet(anyFound)) break;
-    }
-    // The step that holds the first one a chunk at a time, and what is left
-    // after the last whole chunk a byte at a time.
-    for (; at + kChunkSize <= end; at += kChunkSize) {
-        loadChunk(bytes, data + at);
-        found = (bytes == nul) | (bytes == ctrlZ);
-        if (anyByteSet(found)) return at + static_cast<std::size_t>(__builtin_ctz(chunkBits(found)));
-    }
-    for (; at < end; ++at)
-        if (data[at] == kNul || data[at] == kCtrlZ) return at;
-    return at;
-}
 
 }  // namespace
 
@@ -216,33 +186,36 @@ std::string_view TextFile::readLineView() {
     }
 }
 
-std::string_view TextFile::peekLines() {
-    if (dataEnded_) return {};
-    if (begin_ == end_ && !fillBuffer()) return {};
+std::size_t TextFile::lastLineEndBefore(std::size_t limit) const {
+    // A CR ends a line unless it comes right after a LF of the line's own,
+    // which is a LF not right after a line-ending CR: so in a chain
+    // CR LF CR LF ... CR every CR is what the first one is, and that one
+    // ends a line when it starts one or follows no LF (a NUL between counts
+    // as another byte). The byte after the CR tells whether a LF goes with
+    // it, so that byte must be in the buffer.
     const char* data = buffer_.get();
-    std::size_t stop = firstNulOrCtrlZ(data, begin_, std::min(end_, begin_ + kMaxLineLength));
-
-    // End the run after the last CR before that point that ends a line, and
-    // after its LF; the byte after the CR must be in the buffer, to tell
-    // whether a LF follows. A CR ends a line unless it comes right after a
-    // LF of the line's own, which is a LF not right after a line-ending CR:
-    // so in a chain CR LF CR LF ... CR every CR is what the first one is,
-    // and that one ends a line when it starts one or follows no LF.
-    for (std::size_t at = std::min(stop, end_ - 1); at-- != begin_;) {
+    for (std::size_t at = limit; at-- != begin_;) {
         if (data[at] != kCarriageReturn) continue;
         std::size_t chainStart = at;
         while (chainStart >= begin_ + 2 && data[chainStart - 1] == kLineFeed && data[chainStart - 2] == kCarriageReturn)
             chainStart -= 2;
-        if (chainStart == begin_ || data[chainStart - 1] != kLineFeed) {
-            std::size_t runEnd = at + (data[at + 1] == kLineFeed ? 2 : 1);
-            return {data + begin_, runEnd - begin_};
-        }
+        if (chainStart == begin_ || data[chainStart - 1] != kLineFeed)
+            return at + (data[at + 1] == kLineFeed ? 2 : 1);
         at = chainStart;
     }
-    return {};
+    return begin_;
+}
+
+std::string_view TextFile::peekLines() {
+    if (dataEnded_) return {};
+    if (begin_ == end_ && !fillBuffer()) return {};
+    std::size_t runEnd = lastLineEndBefore(std::min(end_ - 1, begin_ + kMaxLineLength));
+    return {buffer_.get() + begin_, runEnd - begin_};
 }
 
 void TextFile::skipPeeked(std::size_t length) { begin_ += length; }
+
+void TextFile::skipLinesBefore(std::size_t offset) { begin_ = lastLineEndBefore(begin_ + offset); }
 
 void TextFile::writeOut(std::string_view bytes) {
     try {

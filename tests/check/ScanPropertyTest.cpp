@@ -19,6 +19,7 @@ namespace kestran {
 namespace {
 
 using testing::Sandbox;
+using namespace std::string_literals;
 
 constexpr char kNul = 0;
 constexpr char kLineFeed = 10;
@@ -140,13 +141,15 @@ std::string randomBytes(Random& random, std::size_t length, const std::string& a
     return bytes;
 }
 
-// A phone that often occurs: a piece of the input with its letters' case
-// changed at random, else a random string (which may hold CR and LF, as a
-// phone line of the drop file can), else nothing.
-std::string randomPhone(Random& random, const std::string& input) {
+// A phone that often occurs: a piece of the input (at times of the input
+// with its NULs dropped, so that it occurs only across one) with its
+// letters' case changed at random, else a random string (which may hold CR
+// and LF, as a phone line of the drop file can), else nothing.
+std::string randomPhone(Random& random, std::string input) {
     switch (below(random, 4)) {
     case 0:
     case 1: {
+        if (below(random, 2)) std::erase(input, kNul);
         if (input.empty()) return "";
         std::size_t start = below(random, input.size());
         std::string piece = input.substr(start, 1 + below(random, 9));
@@ -206,6 +209,24 @@ TEST(ScanProperty, ShortInputsOfTheRuleBytesScanAsThePlainReading) {
         std::string phone = randomPhone(random, input);
         SCOPED_TRACE("case " + std::to_string(i));
         expectSameScan(sandbox, input, phone);
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+TEST(ScanProperty, ANulOrCtrlZAnywhereInARunIsHeededAsThePlainReadingDoes) {
+    // A NUL that joins the phone, or a Ctrl-Z before it, at every distance
+    // from the run's start and so also within the phone's length of the
+    // run's end, where the phone itself can no longer start.
+    Sandbox sandbox;
+    const std::string nul(1, kNul);
+    for (std::size_t pad = 0; pad < 300; ++pad) {
+        SCOPED_TRACE("pad " + std::to_string(pad));
+        const std::string before = std::string(pad, 'P') + "\r\n";
+        expectSameScan(sandbox, before + "X\x1a" "555-0142\r\nZ\r\n", "555-0142");
+        for (std::size_t split = 1; split < 8; ++split) {
+            expectSameScan(sandbox, before + "555-0142"s.insert(split, nul) + "\r\nZ\r\n", "555-0142");
+            expectSameScan(sandbox, before + "XX" + std::string(split, 'x') + "\x1a\r\n555-0142\r\n", "555-0142");
+        }
         if (::testing::Test::HasFailure()) return;
     }
 }
