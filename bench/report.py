@@ -21,16 +21,17 @@ COLOURS = {"kestran": "#d62728", "cat": "#7f7f7f", "grep": "#1f77b4", "rg": "#2c
 def load(work, name):
     with open(os.path.join(work, name + ".json")) as f:
         results = json.load(f)["results"]
-    # Each command is known by its program's name.
-    return {os.path.basename(r["command"].split()[0]): (r["mean"] * 1000, r["stddev"] * 1000) for r in results}
+    # Each command is known by its program's name: (median, mean, stddev) in ms.
+    return {os.path.basename(r["command"].split()[0]): (r["median"] * 1000, r["mean"] * 1000, r["stddev"] * 1000)
+            for r in results}
 
 
-def ms(pair):
-    return "%.2f ± %.2f" % pair
+def ms(times):
+    return "%.2f (%.2f ± %.2f)" % times
 
 
 def svg_plot(rows, path):
-    """Log-log lines of mean run time against records, one per tool."""
+    """Log-log lines of median run time against records, one per tool."""
     width, height, left, right, top, bottom = 640, 400, 70, 120, 30, 50
     xs = [r["records"] for r in rows]
     ys = [r["times"][t][0] for r in rows for t in TOOLS]
@@ -48,7 +49,7 @@ def svg_plot(rows, path):
     out = ['<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" font-family="sans-serif" '
            'font-size="12">' % (width, height),
            '<rect width="100%" height="100%" fill="white"/>',
-           '<text x="%d" y="18" font-size="14">Whole run, new number: mean time against list size</text>' % left]
+           '<text x="%d" y="18" font-size="14">Median time of a run against list size</text>' % left]
     for exponent in range(y0, y1 + 1):
         for step in (1, 2, 5):
             value = step * 10 ** exponent
@@ -90,7 +91,7 @@ def main():
     lines = []
     tiny = [r for r in lists if r["name"] == "tiny"]
     big = [r for r in lists if r["name"] != "tiny"]
-    lines.append("| list | records | size | kestran ms | cat ms | grep ms | rg ms | kestran/cat | kestran/grep | "
+    lines.append("| list | records | size | kestran | cat | grep | rg | kestran/cat | kestran/grep | "
                  "kestran/rg | kestran peak RSS |")
     lines.append("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for r in big:
@@ -102,7 +103,8 @@ def main():
     lines.append("")
     for r in tiny:
         t = r["times"]
-        lines.append("Tiny list (%d records): kestran %s ms, /bin/true %s ms, ratio %.2f; peak RSS %d KiB." % (
+        lines.append("Tiny list (%d records): kestran %s ms, /bin/true %s ms, ratio of the medians %.2f; "
+                     "peak RSS %d KiB." % (
             r["records"], ms(t["kestran"]), ms(t["true"]), t["kestran"][0] / t["true"][0], r["peak"]))
     by_name = {r["name"]: r for r in lists}
     if "10k" in by_name and "1M" in by_name:
@@ -116,7 +118,8 @@ def main():
         f.write("# Latest bench/run.sh results\n\n")
         f.write("Written by bench/run.sh on %s UTC.\n\n" % datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M"))
         f.write("Machine: %s. Tools: %s.\n\n" % (machine, "; ".join(versions)))
-        f.write("Mean ± standard deviation of the whole run; ratios of the means.\n\n")
+        f.write("Times in ms: median of the runs (mean ± standard deviation); ratios of the medians, which a "
+                "busy machine's stray slow runs do not move.\n\n")
         f.write(table + "\n\n![Run time against list size](run-time.svg)\n")
 
 

@@ -13,7 +13,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
-runs=${RUNS:-50}
+runs=${RUNS:-100}
 out=$root/docs/benchmarks
 
 # The tools it needs, with the Debian package of each.
