@@ -9,10 +9,10 @@ namespace kestran {
 
 // Thirty-two bytes tested at once with the compiler's vector extension, so
 // that the code is the same on every target. A function that loops over
-// chunks is marked kChunkLoop: on x86-64 it is then built twice, once for
-// processors with AVX2, which hold a chunk in one register, and once for
-// the rest, and the loader picks the right one at start-up; elsewhere it is
-// built once. Chunks are passed by reference only, because a 32-byte vector
+// chunks is marked KESTRAN_CHUNK_LOOP: on x86-64 it is then built twice,
+// once for processors with AVX2, which hold a chunk in one register, and
+// once for the rest, and the right one is picked at start-up; elsewhere it
+// is built once. Chunks are passed by reference only, because a 32-byte vector
 // passed by value changes the calling convention between the two builds.
 
 /// Thirty-two bytes of a buffer; a comparison gives 0 or -1 in each byte.
