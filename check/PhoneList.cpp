@@ -18,12 +18,7 @@ constexpr int kRed = 4;
 constexpr int kBlack = 0;
 
 // One pass from the first line; stops at the first match.
-bool listHolds(TextFile& list, std::string_view phone) {
-    std::string upperPhone = upperCaseAscii(phone);
-    while (!list.atEnd())
-        if (lineMatches(list.readLine(), upperPhone)) return true;
-    return false;
-}
+bool listHolds(TextFile& list, std::string_view phone) { return scanForPhone(list, phone); }
 
 std::string recordFor(const CallerInfo& caller) {
     return caller.phone + " " + caller.name + " Calling From " + caller.location;

@@ -1,15 +1,27 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace kestran {
 
+class TextFile;
+
 /// The bytes with a to z turned to A to Z and every other byte unchanged.
 std::string upperCaseAscii(std::string_view bytes);
+
+/// Where the upper-cased phone first occurs in the upper-cased text, or
+/// std::string_view::npos; an empty phone occurs at 0.
+std::size_t findUpperCased(std::string_view text, std::string_view upperPhone);
 
 /// True when the phone, upper-cased, occurs in the upper-cased line. An
 /// empty line never matches; an empty phone matches every other line.
 bool lineMatches(std::string_view line, std::string_view upperPhone);
+
+/// Reads the list line by line from its read position until a line matches
+/// the phone (true, the list then read just past that line) or the data
+/// ends (false). Throws FileFailure where readLine would.
+bool scanForPhone(TextFile& list, std::string_view phone);
 
 }  // namespace kestran

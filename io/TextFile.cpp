@@ -21,7 +21,9 @@ constexpr char kCtrlZ = 26;
 
 // Large reads keep a scan of a big phone list close to the speed of the
 // disk cache, while the memory used stays fixed whatever the file's size.
-constexpr std::size_t kReadBufferSize = 64 * 1024;
+// A quarter of a megabyte still fits the processor's second-level cache,
+// where the scan then finds it after the copy from the kernel.
+constexpr std::size_t kReadBufferSize = 256 * 1024;
 
 // DOS wrote text through a 512-byte buffer, and so do we: a full disk then
 // leaves the same whole-buffer steps in the file that it always did.
@@ -44,6 +46,7 @@ TextFile::TextFile(TextFile&& other) noexcept
       end_(other.end_),
       physicalEnd_(other.physicalEnd_),
       dataEnded_(other.dataEnded_),
+      line_(std::move(other.line_)),
       output_(std::move(other.output_)),
       writePosition_(other.writePosition_) {}
 
@@ -57,6 +60,7 @@ TextFile& TextFile::operator=(TextFile&& other) noexcept {
         end_ = other.end_;
         physicalEnd_ = other.physicalEnd_;
         dataEnded_ = other.dataEnded_;
+        line_ = std::move(other.line_);
         output_ = std::move(other.output_);
         writePosition_ = other.writePosition_;
     }
@@ -80,7 +84,7 @@ TextFile TextFile::openForReading(std::string_view name) {
     std::string path = hostPath(name);
     int fd = sys::openFile(path, O_RDONLY);
     TextFile file(fd, std::move(path));
-    file.buffer_ = std::make_unique<char[]>(kReadBufferSize);
+    file.buffer_ = std::make_unique_for_overwrite<char[]>(kReadBufferSize);
     return file;
 }
 
@@ -118,23 +122,44 @@ bool TextFile::atEnd() {
     return dataEnded_;
 }
 
-std::string TextFile::readLine() {
+std::string TextFile::readLine() { return std::string(readLineView()); }
+
+std::string_view TextFile::readLineView() {
     if (atEnd()) throw FileFailure{"readLine past the end", path_, 0};
 
-    std::string line;
+    // Most lines lie whole in the buffer with no NUL and no LF: they are
+    // returned in place. The byte after the CR must be in the buffer too,
+    // since refilling to look for the LF would overwrite the line.
+    const char* data = buffer_.get();
+    const char* start = data + begin_;
+    const char* stop = std::find_if(start, data + end_, isSpecial);
+    auto length = static_cast<std::size_t>(stop - start);
+    if (stop != data + end_ && length <= kMaxLineLength) {
+        if (*stop == kCtrlZ) {
+            begin_ += length;
+            dataEnded_ = true;
+            return {start, length};
+        }
+        if (*stop == kCarriageReturn && stop + 1 != data + end_) {
+            begin_ += length + (stop[1] == kLineFeed ? 2 : 1);
+            return {start, length};
+        }
+    }
+
+    line_.clear();
     // Set while the last byte taken was a LF of the line's own; a CR right
     // after it belongs to the line too.
     bool afterOrdinaryLineFeed = false;
     for (;;) {
-        if (begin_ == end_ && !fillBuffer()) return line;
+        if (begin_ == end_ && !fillBuffer()) return line_;
 
         // Take the run of ordinary bytes in one step.
-        const char* start = buffer_.get() + begin_;
-        const char* stop = std::find_if(start, static_cast<const char*>(buffer_.get() + end_), isSpecial);
+        start = buffer_.get() + begin_;
+        stop = std::find_if(start, static_cast<const char*>(buffer_.get() + end_), isSpecial);
         if (stop != start) {
-            if (line.size() + static_cast<std::size_t>(stop - start) > kMaxLineLength)
+            if (line_.size() + static_cast<std::size_t>(stop - start) > kMaxLineLength)
                 throw FileFailure{"readLine too long", path_, 0};
-            line.append(start, stop);
+            line_.append(start, stop);
             begin_ += static_cast<std::size_t>(stop - start);
             afterOrdinaryLineFeed = false;
             continue;
@@ -146,20 +171,51 @@ std::string TextFile::readLine() {
             afterOrdinaryLineFeed = false;
         } else if (c == kCtrlZ) {
             dataEnded_ = true;
-            return line;
+            return line_;
         } else if (c == kCarriageReturn && !afterOrdinaryLineFeed) {
             ++begin_;
             if (begin_ == end_) fillBuffer();
             if (begin_ < end_ && buffer_[begin_] == kLineFeed) ++begin_;
-            return line;
+            return line_;
         } else {
-            if (line.size() == kMaxLineLength) throw FileFailure{"readLine too long", path_, 0};
-            line.push_back(c);
+            if (line_.size() == kMaxLineLength) throw FileFailure{"readLine too long", path_, 0};
+            line_.push_back(c);
             ++begin_;
             afterOrdinaryLineFeed = c == kLineFeed;
         }
     }
 }
+
+std::size_t TextFile::lastLineEndBefore(std::size_t limit) const {
+    // A CR ends a line unless it comes right after a LF of the line's own,
+    // which is a LF not right after a line-ending CR: so in a chain
+    // CR LF CR LF ... CR every CR is what the first one is, and that one
+    // ends a line when it starts one or follows no LF (a NUL between counts
+    // as another byte). The byte after the CR tells whether a LF goes with
+    // it, so that byte must be in the buffer.
+    const char* data = buffer_.get();
+    for (std::size_t at = limit; at-- != begin_;) {
+        if (data[at] != kCarriageReturn) continue;
+        std::size_t chainStart = at;
+        while (chainStart >= begin_ + 2 && data[chainStart - 1] == kLineFeed && data[chainStart - 2] == kCarriageReturn)
+            chainStart -= 2;
+        if (chainStart == begin_ || data[chainStart - 1] != kLineFeed)
+            return at + (data[at + 1] == kLineFeed ? 2 : 1);
+        at = chainStart;
+    }
+    return begin_;
+}
+
+std::string_view TextFile::peekLines() {
+    if (dataEnded_) return {};
+    if (begin_ == end_ && !fillBuffer()) return {};
+    std::size_t runEnd = lastLineEndBefore(std::min(end_ - 1, begin_ + kMaxLineLength));
+    return {buffer_.get() + begin_, runEnd - begin_};
+}
+
+void TextFile::skipPeeked(std::size_t length) { begin_ += length; }
+
+void TextFile::skipLinesBefore(std::size_t offset) { begin_ = lastLineEndBefore(begin_ + offset); }
 
 void TextFile::writeOut(std::string_view bytes) {
     try {

@@ -44,6 +44,30 @@ public:
     /// or the line is longer than kMaxLineLength.
     std::string readLine();
 
+    /// Like readLine, but the line is a view that stays valid only until
+    /// the next read from this file (no copy when it lies in the buffer).
+    std::string_view readLineView();
+
+    /// The run of whole lines from the read position that already lie in
+    /// the buffer, at most kMaxLineLength bytes in all (so no line in it is
+    /// too long), as they stand in the file: with their line ends and any
+    /// NUL or Ctrl-Z. Up to the first NUL or Ctrl-Z no byte is dropped and
+    /// the data goes on, so each line there is one piece of the run, and a
+    /// string free of CR and LF occurs in one of those lines exactly when
+    /// it occurs in that part of the run. Empty where no whole line lies
+    /// there; readLine then reads the next one. Nothing is consumed; the
+    /// view is valid until the next read from this file.
+    std::string_view peekLines();
+
+    /// Consumes the first length bytes of what peekLines returned: the
+    /// whole run, or up to a byte that is not a CR, from which a readLine
+    /// then reads the rest of its line.
+    void skipPeeked(std::size_t length);
+
+    /// Consumes the lines of what peekLines returned that end before the
+    /// byte at offset, where no NUL or Ctrl-Z comes before that byte.
+    void skipLinesBefore(std::size_t offset);
+
     /// True when the data has ended; looks at the next byte without
     /// consuming it, so a remaining run of NULs still counts as data.
     bool atEnd();
@@ -59,6 +83,7 @@ private:
     TextFile(int fd, std::string path);
 
     bool fillBuffer();
+    std::size_t lastLineEndBefore(std::size_t limit) const;
     void writeOut(std::string_view bytes);
     void release() noexcept;
 
@@ -71,6 +96,9 @@ private:
     std::size_t end_ = 0;
     bool physicalEnd_ = false;
     bool dataEnded_ = false;
+    // Holds a line that does not lie whole in the buffer; kept between
+    // reads so that its memory is reused.
+    std::string line_;
 
     // Appending.
     std::string output_;

@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "check/PhoneMatch.h"
+#include "io/FileFailure.h"
+#include "io/TextFile.h"
+#include "tests/support/Sandbox.h"
+
+// The fast scan reads the list a buffer at a time and searches runs of
+// lines in place. These tests hold it to a plain byte-by-byte reading of the
+// rules, written out here once more without any of the shortcuts, on random
+// inputs rich in the bytes the rules are about.
+
+namespace kestran {
+namespace {
+
+using testing::Sandbox;
+using namespace std::string_literals;
+
+constexpr char kNul = 0;
+constexpr char kLineFeed = 10;
+constexpr char kCarriageReturn = 13;
+constexpr char kCtrlZ = 26;
+
+// The lines of a file as the rules read them, one byte after another, and
+// whether the line after the last one fails as too long.
+struct PlainReading {
+    std::vector<std::string> lines;
+    bool tooLong = false;
+};
+
+PlainReading readPlainly(const std::string& bytes) {
+    PlainReading reading;
+    std::size_t at = 0;
+    // A Ctrl-Z ends the data, the physical end too.
+    while (at != bytes.size() && bytes[at] != kCtrlZ) {
+        std::string line;
+        bool afterOwnLineFeed = false;
+        while (at != bytes.size()) {
+            char c = bytes[at];
+            if (c == kCtrlZ) break;
+            if (c == kNul) {
+                ++at;
+                afterOwnLineFeed = false;
+                continue;
+            }
+            if (c == kCarriageReturn && !afterOwnLineFeed) {
+                ++at;
+                if (at != bytes.size() && bytes[at] == kLineFeed) ++at;
+                break;
+            }
+            if (line.size() == TextFile::kMaxLineLength) {
+                reading.tooLong = true;
+                return reading;
+            }
+            line.push_back(c);
+            afterOwnLineFeed = c == kLineFeed;
+            ++at;
+        }
+        reading.lines.push_back(line);
+    }
+    return reading;
+}
+
+std::string upperCasePlainly(std::string bytes) {
+    for (char& c : bytes)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return bytes;
+}
+
+bool matchesPlainly(const std::string& line, const std::string& phone) {
+    return !line.empty() && upperCasePlainly(line).find(upperCasePlainly(phone)) != std::string::npos;
+}
+
+// What a scan ends with, and what reading the file on from there gives.
+struct ScanResult {
+    enum class End { Duplicate, NewNumber, TooLong } end;
+    PlainReading rest;  // the lines after the matching one
+    bool operator==(const ScanResult& other) const {
+        return end == other.end && rest.lines == other.rest.lines && rest.tooLong == other.rest.tooLong;
+    }
+};
+
+ScanResult scanPlainly(const std::string& bytes, const std::string& phone) {
+    PlainReading all = readPlainly(bytes);
+    for (std::size_t i = 0; i < all.lines.size(); ++i) {
+        if (!matchesPlainly(all.lines[i], phone)) continue;
+        PlainReading rest;
+        rest.lines.assign(all.lines.begin() + static_cast<std::ptrdiff_t>(i) + 1, all.lines.end());
+        rest.tooLong = all.tooLong;
+        return {ScanResult::End::Duplicate, rest};
+    }
+    return {all.tooLong ? ScanResult::End::TooLong : ScanResult::End::NewNumber, {}};
+}
+
+// The rest of the file through readLine, the way every other reader takes it.
+PlainReading readOn(TextFile& file) {
+    PlainReading reading;
+    try {
+        while (!file.atEnd()) reading.lines.push_back(file.readLine());
+    } catch (const FileFailure&) {
+        reading.tooLong = true;
+    }
+    return reading;
+}
+
+ScanResult scanFast(const std::string& path, const std::string& phone) {
+    TextFile list = TextFile::openForReading(path);
+    try {
+        if (!scanForPhone(list, phone)) return {ScanResult::End::NewNumber, {}};
+    } catch (const FileFailure&) {
+        return {ScanResult::End::TooLong, {}};
+    }
+    return {ScanResult::End::Duplicate, readOn(list)};
+}
+
+const char* endName(ScanResult::End end) {
+    switch (end) {
+    case ScanResult::End::Duplicate: return "duplicate";
+    case ScanResult::End::NewNumber: return "new number";
+    case ScanResult::End::TooLong: return "too long";
+    }
+    return "?";
+}
+
+using Random = std::mt19937_64;
+
+std::size_t below(Random& random, std::size_t bound) { return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random); }
+
+// A short alphabet with every byte the rules treat apart, so that random
+// strings keep meeting them in every order.
+const std::string kAlphabet = std::string("\0\n\r\x1a", 4) + "aAbB5-";
+
+std::string randomBytes(Random& random, std::size_t length, const std::string& alphabet) {
+    std::string bytes;
+    for (std::size_t i = 0; i < length; ++i) bytes.push_back(alphabet[below(random, alphabet.size())]);
+    return bytes;
+}
+
+// A phone that often occurs: a piece of the input (at times of the input
+// with its NULs dropped, so that it occurs only across one) with its
+// letters' case changed at random, else a random string (which may hold CR
+// and LF, as a phone line of the drop file can), else nothing.
+std::string randomPhone(Random& random, std::string input) {
+    switch (below(random, 4)) {
+    case 0:
+    case 1: {
+        if (below(random, 2)) std::erase(input, kNul);
+        if (input.empty()) return "";
+        std::size_t start = below(random, input.size());
+        std::string piece = input.substr(start, 1 + below(random, 9));
+        for (char& c : piece)
+            if (((c | 0x20) >= 'a' && (c | 0x20) <= 'z') && below(random, 2)) c = static_cast<char>(c ^ 0x20);
+        return piece;
+    }
+    case 2: return randomBytes(random, 1 + below(random, 4), "aAb5-\n\r");
+    default: return "";
+    }
+}
+
+// A long list in which most lines are records and some break the rules in
+// one of the ways a list met in the field might; long enough that lines and
+// CR LF pairs straddle the reading buffer's refills at random places.
+std::string randomList(Random& random, std::size_t size) {
+    const char* names[] = {"JOHN SMITH", "mary jones", "Peter Brown", "ANNA-LENA O'NEIL"};
+    const char* places[] = {"ANYTOWN", "springfield, or", "Salem, MA"};
+    std::string list;
+    while (list.size() < size) {
+        std::string record = std::to_string(200 + below(random, 800)) + "-" + std::to_string(1000 + below(random, 9000)) +
+                             " " + names[below(random, 4)] + " Calling From " + places[below(random, 3)];
+        switch (below(random, 40)) {
+        case 0: record.insert(below(random, record.size()), 1, kNul); break;
+        case 1: record.insert(below(random, record.size()), 1, kLineFeed); break;
+        case 2: record.insert(below(random, record.size()), "\n\r"); break;
+        case 3: record.insert(below(random, record.size()), 1, kCarriageReturn); break;
+        case 4: record.insert(below(random, record.size()), std::string("\n\0\r", 3)); break;
+        case 5: record += randomBytes(random, below(random, 12), kAlphabet.substr(0, 3) + "aA"); break;
+        case 6: record.clear(); break;
+        default: break;
+        }
+        // Rarely a line near the length limit, which may fail the reading.
+        if (below(random, 3000) == 0) record = std::string(TextFile::kMaxLineLength - 2 + below(random, 5), 'x');
+        list += record;
+        list += below(random, 20) == 0 ? "\r" : "\r\n";
+    }
+    // Now and then the data ends early, as an old editor's Ctrl-Z ends it.
+    if (below(random, 4) == 0) list.insert(below(random, list.size()), 1, kCtrlZ);
+    return list;
+}
+
+void expectSameScan(const Sandbox& sandbox, const std::string& input, const std::string& phone) {
+    sandbox.write("list", input);
+    ScanResult plain = scanPlainly(input, phone);
+    ScanResult fast = scanFast(sandbox.at("list"), phone);
+    EXPECT_EQ(endName(fast.end), endName(plain.end));
+    EXPECT_TRUE(fast == plain) << "the scan stopped at another line: " << fast.rest.lines.size() << " lines left, not "
+                               << plain.rest.lines.size();
+}
+
+TEST(ScanProperty, ShortInputsOfTheRuleBytesScanAsThePlainReading) {
+    Sandbox sandbox;
+    Random random(20261222);
+    for (int i = 0; i < 4000; ++i) {
+        std::string input = randomBytes(random, below(random, 120), kAlphabet);
+        std::string phone = randomPhone(random, input);
+        SCOPED_TRACE("case " + std::to_string(i));
+        expectSameScan(sandbox, input, phone);
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+TEST(ScanProperty, ANulOrCtrlZAnywhereInARunIsHeededAsThePlainReadingDoes) {
+    // A NUL that joins the phone, or a Ctrl-Z before it, at every distance
+    // from the run's start and so also within the phone's length of the
+    // run's end, where the phone itself can no longer start.
+    Sandbox sandbox;
+    const std::string nul(1, kNul);
+    for (std::size_t pad = 0; pad < 300; ++pad) {
+        SCOPED_TRACE("pad " + std::to_string(pad));
+        const std::string before = std::string(pad, 'P') + "\r\n";
+        expectSameScan(sandbox, before + "X\x1a" "555-0142\r\nZ\r\n", "555-0142");
+        for (std::size_t split = 1; split < 8; ++split) {
+            expectSameScan(sandbox, before + "555-0142"s.insert(split, nul) + "\r\nZ\r\n", "555-0142");
+            expectSameScan(sandbox, before + "XX" + std::string(split, 'x') + "\x1a\r\n555-0142\r\n", "555-0142");
+        }
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+TEST(ScanProperty, LongListsScanAsThePlainReadingAcrossBufferRefills) {
+    Sandbox sandbox;
+    Random random(7);
+    for (int i = 0; i < 60; ++i) {
+        std::string input = randomList(random, 200000 + below(random, 700000));
+        SCOPED_TRACE("case " + std::to_string(i));
+        // A phone from late in the list makes the scan cross several
+        // refills before it stops; an absent one reads everything.
+        std::string late = input.substr(input.size() - 1 - below(random, input.size() / 2), 1 + below(random, 10));
+        for (const std::string& phone : {late, randomPhone(random, input), std::string("555-0142")}) {
+            expectSameScan(sandbox, input, phone);
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+}
+
+TEST(ScanProperty, LinesNearTheLengthLimitFailOnlyWhenThePlainReadingDoes) {
+    // The limit falls inside runs of plain lines and at every distance from
+    // a refill of the buffer.
+    Sandbox sandbox;
+    Random random(3);
+    const std::size_t limit = TextFile::kMaxLineLength;
+    for (int i = 0; i < 200; ++i) {
+        std::string input = randomList(random, below(random, 300000));
+        std::string line(limit - 1 + below(random, 3), 'y');
+        if (below(random, 2)) line[below(random, line.size())] = kNul;
+        input += line + "\r\n" + randomList(random, below(random, 100000)) + "TARGET\r\n";
+        SCOPED_TRACE("case " + std::to_string(i));
+        expectSameScan(sandbox, input, "target");
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+TEST(ScanProperty, FindUpperCasedAgreesWithAPlainSearch) {
+    // Every offset of a match within the 32-byte chunks and their steps of
+    // four, letters in the phone at either end or none.
+    Random random(11);
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = randomBytes(random, below(random, 300), "aAbB55-\r");
+        std::string phone = upperCasePlainly(randomBytes(random, 1 + below(random, 5), "aAbB5-"));
+        std::size_t expected = upperCasePlainly(text).find(phone);
+        SCOPED_TRACE(text + " / " + phone);
+        ASSERT_EQ(findUpperCased(text, phone), expected);
+    }
+}
+
+}  // namespace
+}  // namespace kestran
