@@ -17,14 +17,6 @@ namespace kestran {
 
 namespace {
 
-constexpr int kBlack = 0;
-constexpr int kBlue = 1;
-constexpr int kRed = 4;
-constexpr int kDarkGrey = 8;
-constexpr int kLightGreen = 10;
-constexpr int kLightRed = 12;
-constexpr int kWhite = 15;
-
 constexpr const char* kContact = " - kestran@example.org";
 constexpr const char* kCheckingLine = "CHECKING FOR DUPE ACCOUNT.......";
 constexpr const char* kPerfectExecution = "PERFECT EXECUTION!";
@@ -47,38 +39,38 @@ constexpr const char* kCredits[] = {
 };
 
 void showHeader(Console& console) {
-    console.setColour(kDarkGrey, kBlack);
+    console.setColour(pc::kDarkGrey, pc::kBlack);
     console.writeLine(std::string(kTitle) + kContact);
-    console.setColour(kBlue, kBlack);
+    console.setColour(pc::kBlue, pc::kBlack);
     console.writeLine(std::string(77, '='));
-    console.setColour(kWhite, kBlack);
+    console.setColour(pc::kWhite, pc::kBlack);
     console.writeLine(kCheckingLine);
 }
 
 void showSuccessTail(Console& console) {
     console.writeLine("");
-    console.setColour(kLightGreen, kBlack);
+    console.setColour(pc::kLightGreen, pc::kBlack);
     console.writeLine(kPerfectExecution);
     console.writeLine("");
 }
 
 // A record step that fails closes the progress box with its own error line.
 void showBoxFailure(Console& console, const char* errorLine, const char* boxBottom) {
-    console.setColour(kLightRed, kBlack);
+    console.setColour(pc::kLightRed, pc::kBlack);
     console.writeLine(errorLine);
-    console.setColour(kWhite, kBlack);
+    console.setColour(pc::kWhite, pc::kBlack);
     console.writeLine(boxBottom);
 }
 
 void showFailure(Console& console, FailurePhase phase) {
     switch (phase) {
     case FailurePhase::Configuration:
-        console.setColour(kRed, kBlack);
+        console.setColour(pc::kRed, pc::kBlack);
         console.writeLine(kConfigurationMissing);
         return;
     case FailurePhase::CallerAndList:
         console.writeLine("");
-        console.setColour(kRed, kBlack);
+        console.setColour(pc::kRed, pc::kBlack);
         console.writeLine(kDropFileMissing);
         return;
     case FailurePhase::NameList:
@@ -91,7 +83,7 @@ void showFailure(Console& console, FailurePhase phase) {
 }
 
 void showCredits(Console& console) {
-    console.setColour(kDarkGrey, kBlack);
+    console.setColour(pc::kDarkGrey, pc::kBlack);
     for (const char* line : kCredits) console.writeLine(line);
 }
 

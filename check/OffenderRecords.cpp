@@ -17,9 +17,6 @@ constexpr const char* kAddingReport = "| ADDING TO CALLERS.LOG !!!        |";
 constexpr const char* kCreatingNotice = "| CREATING SYSOP LOGON SCREEN !!!  |";
 constexpr const char* kBoxBottom = " ---------------------------------- ";
 
-constexpr int kWhite = 15;
-constexpr int kBlack = 0;
-
 // Each file is opened, written and closed before the next begins; the
 // append holds the file's lock, so nodes writing at once never mix lines.
 void appendLines(const std::string& name, const std::vector<std::string>& lines) {
@@ -31,23 +28,23 @@ void appendLines(const std::string& name, const std::vector<std::string>& lines)
 }  // namespace
 
 void recordOffender(const Config& config, const CallerInfo& caller, Console& console, FailurePhase& phase) {
-    console.setColour(kWhite, kBlack);
+    console.setColour(pc::kWhite, pc::kBlack);
     console.writeLine(kBoxTop);
     console.writeLine(kAddingName);
 
     phase = FailurePhase::NameList;
     appendLines(config.nameListPath, {caller.name});
-    console.setColour(kWhite, kBlack);
+    console.setColour(pc::kWhite, pc::kBlack);
     console.writeLine(kAddingReport);
 
     phase = FailurePhase::CallersLog;
     appendLines(config.callersLogPath, callersLogReport(caller, readLocalClock));
-    console.setColour(kWhite, kBlack);
+    console.setColour(pc::kWhite, pc::kBlack);
     console.writeLine(kCreatingNotice);
 
     phase = FailurePhase::SysopScreen;
     appendLines(config.sysopScreenPath, sysopNotice(caller, readLocalClock));
-    console.setColour(kWhite, kBlack);
+    console.setColour(pc::kWhite, pc::kBlack);
     console.writeLine(kBoxBottom);
 }
 

@@ -13,13 +13,6 @@ namespace {
 constexpr const char* kNewNumberLine = "NO DUPLICATE NUMBER FOUND.... ADDING NUMBER TO KESTRAN.DAT";
 constexpr const char* kDuplicateWarning = "DUPLICATE PHONE NUMBER!! SECOND ACCOUNT WILL BE TERMINATED!!";
 
-constexpr int kLightCyan = 11;
-constexpr int kRed = 4;
-constexpr int kBlack = 0;
-
-// One pass from the first line; stops at the first match.
-bool listHolds(TextFile& list, std::string_view phone) { return scanForPhone(list, phone); }
-
 std::string recordFor(const CallerInfo& caller) {
     return caller.phone + " " + caller.name + " Calling From " + caller.location;
 }
@@ -37,7 +30,7 @@ Outcome checkAndRecord(const CallerInfo& caller, Console& console) {
         // no two records land on the same place.
         FileLock lock(kPhoneListName);
         TextFile list = TextFile::openForReading(kPhoneListName);
-        duplicate = listHolds(list, caller.phone);
+        duplicate = scanForPhone(list, caller.phone);  // one pass, stops at the first match
         list.close();
         if (!duplicate) {
             TextFile appended = TextFile::openForAppending(kPhoneListName, TextFile::Locking::HeldByCaller);
@@ -47,14 +40,14 @@ Outcome checkAndRecord(const CallerInfo& caller, Console& console) {
     }
 
     if (duplicate) {
-        console.setColour(kRed, kBlack);
+        console.setColour(pc::kRed, pc::kBlack);
         console.writeLine("");
         console.writeLine(kDuplicateWarning);
         console.writeLine("");
         return Outcome::Duplicate;
     }
     console.writeLine("");
-    console.setColour(kLightCyan, kBlack);
+    console.setColour(pc::kLightCyan, pc::kBlack);
     console.writeLine(kNewNumberLine);
     return Outcome::NewNumber;
 }

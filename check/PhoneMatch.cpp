@@ -3,16 +3,12 @@
 #include <algorithm>
 
 #include "io/ByteChunk.h"
+#include "io/DosBytes.h"
 #include "io/TextFile.h"
 
 namespace kestran {
 
 namespace {
-
-constexpr char kNul = 0;
-constexpr char kLineFeed = 10;
-constexpr char kCarriageReturn = 13;
-constexpr char kCtrlZ = 26;
 
 char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "io/DosBytes.h"
 #include "io/FileFailure.h"
 #include "io/HostPath.h"
 #include "io/System.h"
@@ -13,11 +14,6 @@
 namespace kestran {
 
 namespace {
-
-constexpr char kNul = 0;
-constexpr char kLineFeed = 10;
-constexpr char kCarriageReturn = 13;
-constexpr char kCtrlZ = 26;
 
 // Large reads keep a scan of a big phone list close to the speed of the
 // disk cache, while the memory used stays fixed whatever the file's size.
@@ -49,23 +45,6 @@ TextFile::TextFile(TextFile&& other) noexcept
       line_(std::move(other.line_)),
       output_(std::move(other.output_)),
       writePosition_(other.writePosition_) {}
-
-TextFile& TextFile::operator=(TextFile&& other) noexcept {
-    if (this != &other) {
-        release();
-        fd_ = std::exchange(other.fd_, -1);
-        path_ = std::move(other.path_);
-        buffer_ = std::move(other.buffer_);
-        begin_ = other.begin_;
-        end_ = other.end_;
-        physicalEnd_ = other.physicalEnd_;
-        dataEnded_ = other.dataEnded_;
-        line_ = std::move(other.line_);
-        output_ = std::move(other.output_);
-        writePosition_ = other.writePosition_;
-    }
-    return *this;
-}
 
 TextFile::~TextFile() { release(); }
 

@@ -33,7 +33,7 @@ public:
     static TextFile openForAppending(std::string_view name, Locking locking = Locking::Exclusive);
 
     TextFile(TextFile&& other) noexcept;
-    TextFile& operator=(TextFile&& other) noexcept;
+    TextFile& operator=(TextFile&&) = delete;
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
     /// Closes a file still open, writing its pending output; failures are
