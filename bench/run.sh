@@ -1,24 +1,31 @@
 #!/usr/bin/env bash
 # Times whole runs of kestran for a caller with a new number (a full scan of
-# the phone list, then the record appended) on lists of 10k, 100k and 1M
-# records, side by side with cat, grep and rg reading the same list for the
-# same absent number, all in one hyperfine run per list with the page cache
-# warm. Prints a table of times and ratios and the peak resident size of
-# each kestran run, and writes docs/benchmarks/results.md and
-# docs/benchmarks/run-time.svg. A benchmark, not a test: nothing checks the
-# figures.
+# the phone list, then the record appended) on lists of every shape, side by
+# side in one hyperfine run per list with the page cache warm, against
+#   floor  bench/floor.cpp, the least work for the same answer (a lower bound),
+#   rg     rg -i -F -c PHONE on the same list,
+#   cat    the cost of reading the list.
+# Three rounds per list; the ratios are those of the medians of a round, and
+# the table gives the median round with the range of the three. Then the
+# LF-only list beside the CR LF one (the same records), and the peak resident
+# size of each kestran run. Prints the table and writes
+# docs/benchmarks/results.md, docs/benchmarks/run-time.svg and
+# docs/benchmarks/shapes.svg. A benchmark, not a test: nothing fails on the
+# figures; a run that gives another answer than the floor stops it.
 #
 #     bench/run.sh            # the whole benchmark, a few minutes
-#     RUNS=10 bench/run.sh    # fewer timed runs per command
+#     RUNS=10 bench/run.sh    # fewer timed runs per command and round (30)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
-runs=${RUNS:-100}
+runs=${RUNS:-30}
+rounds=3
+jobs=${JOBS:-2}
 out=$root/docs/benchmarks
 
 # The tools it needs, with the Debian package of each.
-declare -A packageOf=([cmake]=cmake [g++]=g++ [hyperfine]=hyperfine [rg]=ripgrep
-                      [python3]=python3 [/usr/bin/time]=time [setsid]=util-linux [grep]=grep)
+declare -A packageOf=([cmake]=cmake [g++]=g++ [hyperfine]=hyperfine [rg]=ripgrep [python3]=python3
+                      [/usr/bin/time]=time [setsid]=util-linux [truncate]=coreutils)
 missing=()
 for tool in "${!packageOf[@]}"; do
     command -v "$tool" >/dev/null 2>&1 || missing+=("${packageOf[$tool]}")
@@ -37,83 +44,153 @@ build=$root/build-bench
 withBenchmark=OFF
 dpkg-query -W -f='${Status}' libbenchmark-dev 2>/dev/null | grep -q 'install ok installed' && withBenchmark=ON
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKESTRAN_BENCHMARKS=$withBenchmark >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+cmake --build "$build" -j "$jobs" >/dev/null
 kestran=$build/kestran
+# The floor gets kestran's link: the C++ run-time inside, the C library shared.
+floor=$build/floor
+g++ -std=c++20 -O2 -Wall -Wextra -static-libstdc++ -static-libgcc -o "$floor" "$here/floor.cpp"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestran-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# The caller: a number that no generated record holds (no exchange is 555).
-phone=503-555-0142
+# The caller: a number that no generated record holds (no exchange is 555),
+# or on the letters list a letter phone that none holds.
+phoneFor() { if [ "$1" = letters ]; then echo SMITHSON; else echo 503-555-0142; fi; }
+recordFor() { echo "$1 JANE Q. CALLER Calling From SPRINGFIELD, OR"; }
 
-# A board in its own directory: configuration, drop file, and the list to
-# copy back before every timed run, so each run appends to the same list.
+# A board in its own directory: configuration, drop file and the list. Each
+# timed run is prepared by cutting the list back to its generated size, so
+# every run appends to the same list and no run finds the record of the one
+# before (a cut, not a copy: the list stays in the page cache, clean).
 makeBoard() {
-    local dir=$1 records=$2 variant=${3:-}
+    local dir=$1 records=$2 shape=$3 phone
+    phone=$(phoneFor "$shape")
     mkdir -p "$dir/NODE1"
     printf 'NODE1\\TRIBBS.SYS\r\nJOKER.DAT\r\nCALLERS.LOG\r\nSYSOP.BBS\r\n' >"$dir/KESTRAN.CFG"
     printf 'BENCH BBS\r\nJANE Q. CALLER\r\n38400\r\nN\r\n0\r\n10\r\nY\r\n%s\r\nSPRINGFIELD, OR\r\nANSI\r\n' "$phone" \
         >"$dir/NODE1/TRIBBS.SYS"
-    python3 "$here/make_list.py" "$records" "$dir/master.dat" $variant
+    python3 "$here/make_list.py" "$records" "$dir/KESTRAN.DAT" "$shape"
+    cp "$dir/KESTRAN.DAT" "$work/$(basename "$dir").master"
+    stat -c %s "$dir/KESTRAN.DAT" >"$dir/size"
 }
 
-# Checks that a run of kestran on the board really took the new-number path.
+restore() { truncate -s "$(cat "$1/size")" "$1/KESTRAN.DAT"; }
+
+# Checks that kestran and the floor give the same answer on the board: the
+# new-number path, the same record appended, nothing else written; then
+# cuts the list back. Prints kestran's screen text when they differ.
 checkRun() {
-    local dir=$1
-    (cd "$dir" && cp master.dat KESTRAN.DAT && setsid -w "$kestran" >run.txt </dev/null)
-    grep -q "NO DUPLICATE NUMBER FOUND" "$dir/run.txt" &&
-        [ "$(tail -c 60 "$dir/KESTRAN.DAT" | tr -d '\r' | tail -1)" = "$phone JANE Q. CALLER Calling From SPRINGFIELD, OR" ] ||
-        { echo "kestran did not append the new record in $dir" >&2; exit 1; }
+    local dir=$1 shape=$2 name phone
+    name=$(basename "$dir")
+    phone=$(phoneFor "$shape")
+    restore "$dir"
+    (cd "$dir" && setsid -w "$kestran" >run.txt </dev/null)
+    cp "$dir/KESTRAN.DAT" "$work/$name.kestran"
+    restore "$dir"
+    "$floor" "$dir/KESTRAN.DAT" "$phone" "$(recordFor "$phone")"
+    cp "$dir/KESTRAN.DAT" "$work/$name.floor"
+    restore "$dir"
+    cmp -s "$dir/KESTRAN.DAT" "$work/$name.master" || { echo "the list of $name was not restored" >&2; exit 1; }
+    if ! grep -q "NO DUPLICATE NUMBER FOUND" "$dir/run.txt" || ! cmp -s "$work/$name.kestran" "$work/$name.floor" ||
+       [ -e "$dir/JOKER.DAT" ] || [ -e "$dir/CALLERS.LOG" ]; then
+        echo "kestran and the floor differ on $name; kestran said:" >&2
+        tr -d '\r' <"$dir/run.txt" | grep -v '^ *$' | tail -3 >&2
+        return 1
+    fi
+    # The floor appended its record once, and so the two lists match.
+    [ "$(tail -c 200 "$work/$name.floor" | tr -d '\r' | tail -1)" = "$(recordFor "$phone")" ] ||
+        { echo "the floor did not append the record on $name" >&2; exit 1; }
+    rm -f "$work/$name.kestran" "$work/$name.floor"
 }
 
-# Peak resident size of a kestran run in KiB, the largest of five.
+# Peak resident size of a kestran run in KiB (GNU time's maximum resident
+# set size), the largest of three.
 peakResident() {
     local dir=$1 peak=0 size
-    for _ in 1 2 3 4 5; do
-        cp "$dir/master.dat" "$dir/KESTRAN.DAT"
-        size=$(cd "$dir" && setsid -w /usr/bin/time -f %M "$kestran" 2>&1 >/dev/null </dev/null | tail -1)
+    for _ in 1 2 3; do
+        restore "$dir"
+        size=$(cd "$dir" && setsid -w /usr/bin/time -v "$kestran" 2>&1 >/dev/null </dev/null |
+            sed -n 's/.*Maximum resident set size (kbytes): *//p')
         [ "$size" -gt "$peak" ] && peak=$size
     done
+    restore "$dir"
     echo "$peak"
 }
 
-# hyperfine runs without a shell; every command gets the same preparation,
-# which also keeps the list in the page cache. setsid leaves kestran without
-# a controlling terminal, so it writes no screen codes anywhere. LC_ALL=C
-# gives grep its byte-wise search, as the program's. grep and rg
-# find nothing and exit 1, hence --ignore-failure (checkRun covers kestran).
-timeBoard() {
-    local name=$1 dir=$2
-    shift 2
-    local args=()
-    for command in "$@"; do args+=(--prepare "cp master.dat KESTRAN.DAT" "$command"); done
-    (cd "$dir" && LC_ALL=C setsid -w hyperfine -N --ignore-failure --warmup 5 --runs "$runs" \
-        --export-json "$work/$name.json" "${args[@]}" </dev/null)
+# hyperfine runs without a shell, each command prepared by the cut (which
+# hyperfine also does before the warm-up runs). setsid leaves kestran
+# without a controlling terminal, so it writes no screen codes anywhere.
+# rg finds nothing and exits 1, hence --ignore-failure (checkRun covers
+# kestran and the floor). env -C runs a command in another board's
+# directory, for the two lists side by side.
+hyperfineRound() {
+    local json=$1
+    shift
+    LC_ALL=C setsid -w hyperfine -N --ignore-failure --warmup 3 --runs "$runs" --style basic \
+        --export-json "$json" "$@" </dev/null | grep -E '^(Benchmark|  Time)' || true
 }
 
-lists=("tiny 10" "10k 10000" "100k 100000" "1M 1000000" "1M-messy 1000000 --messy")
-: >"$work/rss.txt"
+timeBoard() {
+    local dir=$1 shape=$2 name phone cut round
+    name=$(basename "$dir")
+    phone=$(phoneFor "$shape")
+    cut="truncate -s $(cat "$dir/size") KESTRAN.DAT"
+    for round in $(seq "$rounds"); do
+        echo "-- round $round"
+        (cd "$dir" && hyperfineRound "$work/$name.$round.json" \
+            --prepare "$cut" --command-name kestran "$kestran" \
+            --prepare "$cut" --command-name floor "$floor KESTRAN.DAT $phone '$(recordFor "$phone")'" \
+            --prepare "$cut" --command-name rg "rg -i -F -c $phone KESTRAN.DAT" \
+            --prepare "$cut" --command-name cat "cat KESTRAN.DAT")
+    done
+    restore "$dir"
+}
+
+# name records shape; the 1M lists are the shapes compared, the smaller
+# clean ones draw the line of run time against size.
+lists=("10 10 clean" "10k 10000 clean" "100k 100000 clean" "1M 1000000 clean" "1M-LF 1000000 lf"
+       "1M-messy 1000000 messy" "1M-near 1000000 near" "1M-letters 1000000 letters")
+: >"$work/lists.txt"
 for entry in "${lists[@]}"; do
-    read -r name records variant <<<"$entry"
+    read -r name records shape <<<"$entry"
     dir=$work/$name
-    echo "== $name: $records records${variant:+ ($variant)}"
-    makeBoard "$dir" "$records" "$variant"
-    checkRun "$dir"
-    if [ "$name" = tiny ]; then
-        timeBoard "$name" "$dir" "$kestran" /bin/true
+    echo "== $name: $records records, $shape"
+    makeBoard "$dir" "$records" "$shape"
+    if checkRun "$dir" "$shape"; then
+        timeBoard "$dir" "$shape"
+        echo "$name $records $shape $(cat "$dir/size") $(peakResident "$dir") ok" >>"$work/lists.txt"
     else
-        timeBoard "$name" "$dir" "$kestran" "cat KESTRAN.DAT" \
-            "grep -F -i -m1 $phone KESTRAN.DAT" "rg -i -F -c $phone KESTRAN.DAT"
+        echo "$name $records $shape $(cat "$dir/size") 0 differs" >>"$work/lists.txt"
     fi
-    echo "$name $records $(stat -c %s "$dir/master.dat") $(peakResident "$dir")" >>"$work/rss.txt"
+    rm -f "$work/$name.master"
 done
+
+# The LF-only list beside the CR LF one, in the same hyperfine runs.
+if grep -q '^1M-LF .* ok$' "$work/lists.txt"; then
+    echo "== LF only beside CR LF, 1M records"
+    crlf=$work/1M lf=$work/1M-LF
+    for round in $(seq "$rounds"); do
+        echo "-- round $round"
+        hyperfineRound "$work/line-ends.$round.json" \
+            --prepare "truncate -s $(cat "$crlf/size") $crlf/KESTRAN.DAT" --command-name "kestran CR LF" \
+            "env -C $crlf $kestran" \
+            --prepare "truncate -s $(cat "$lf/size") $lf/KESTRAN.DAT" --command-name "kestran LF" \
+            "env -C $lf $kestran" \
+            --prepare "truncate -s $(cat "$crlf/size") $crlf/KESTRAN.DAT" --command-name "floor CR LF" \
+            "$floor $crlf/KESTRAN.DAT 503-555-0142 '$(recordFor 503-555-0142)'" \
+            --prepare "truncate -s $(cat "$lf/size") $lf/KESTRAN.DAT" --command-name "floor LF" \
+            "$floor $lf/KESTRAN.DAT 503-555-0142 '$(recordFor 503-555-0142)'"
+    done
+    restore "$crlf"
+    restore "$lf"
+fi
 
 machine="$(lscpu | sed -n 's/^Model name: *//p' | head -1), $(nproc) cores, Linux $(uname -r)"
 mkdir -p "$out"
-LC_ALL=C python3 "$here/report.py" "$work" "$out" "$machine" "$(hyperfine --version)" "$(rg --version | head -1)" \
-    "$(grep --version | head -1)"
+LC_ALL=C python3 "$here/report.py" "$work" "$out" "$rounds" "$runs" "$machine" "$(hyperfine --version)" \
+    "$(rg --version | head -1)" "$(g++ --version | head -1)"
 
-if [ -x "$build/bench/kestran_benchmark" ]; then
+if [ -x "$build/bench/kestran_benchmark" ] && [ -z "${NO_GOOGLE_BENCHMARK:-}" ]; then
     echo "== Google Benchmark of the line reader and the match"
     "$build/bench/kestran_benchmark" --benchmark_min_time=0.2
 fi
