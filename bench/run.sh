@@ -14,11 +14,11 @@
 # figures; a run that gives another answer than the floor stops it.
 #
 #     bench/run.sh            # the whole benchmark, a few minutes
-#     RUNS=10 bench/run.sh    # fewer timed runs per command and round (30)
+#     RUNS=10 bench/run.sh    # fewer timed runs per command and round (40)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
-runs=${RUNS:-30}
+runs=${RUNS:-40}
 rounds=3
 jobs=${JOBS:-2}
 out=$root/docs/benchmarks
