@@ -85,10 +85,12 @@ def svg_lines(rows, path):
             y = py(value)
             out.append('<line x1="%d" x2="%d" y1="%.1f" y2="%.1f" stroke="#ddd"/>' % (left, width - right, y, y))
             out.append('<text x="%d" y="%.1f" text-anchor="end">%g ms</text>' % (left - 6, y + 4, value))
-    for x in xs:
-        out.append('<line x1="%.1f" x2="%.1f" y1="%d" y2="%d" stroke="#ddd"/>' % (px(x), px(x), top, height - bottom))
-        out.append('<text x="%.1f" y="%d" text-anchor="middle">%s records</text>' % (px(x), height - bottom + 18,
-                                                                                   format(x, ",")))
+    for r in rows:
+        x = px(r["records"])
+        out.append('<line x1="%.1f" x2="%.1f" y1="%d" y2="%d" stroke="#ddd"/>' % (x, x, top, height - bottom))
+        out.append('<text x="%.1f" y="%d" text-anchor="middle">%s</text>' % (x, height - bottom + 18, r["name"]))
+    out.append('<text x="%d" y="%d" text-anchor="middle">records in the list</text>' % (
+        (left + width - right) / 2, height - bottom + 38))
     for index, tool in enumerate(TOOLS):
         points = " ".join("%.1f,%.1f" % (px(r["records"]), py(r["times"][tool])) for r in rows)
         colour = COLOURS[tool]

@@ -130,19 +130,33 @@ hyperfineRound() {
         --export-json "$json" "$@" </dev/null | grep -E '^(Benchmark|  Time)' || true
 }
 
+# Runs the rounds of one hyperfine comparison. Arguments come in threes:
+# the preparation, the name and the command. Every other round takes the
+# commands in the opposite order, so that none always runs first (or
+# right after another's writes).
+compareRounds() {
+    local stem=$1 round i
+    shift
+    local -a triples=("$@") args
+    for round in $(seq "$rounds"); do
+        echo "-- round $round"
+        args=()
+        for ((i = 0; i < ${#triples[@]}; i += 3)); do
+            local one=(--prepare "${triples[i]}" --command-name "${triples[i + 1]}" "${triples[i + 2]}")
+            if ((round % 2)); then args+=("${one[@]}"); else args=("${one[@]}" "${args[@]}"); fi
+        done
+        hyperfineRound "$work/$stem.$round.json" "${args[@]}"
+    done
+}
+
 timeBoard() {
-    local dir=$1 shape=$2 name phone cut round
+    local dir=$1 shape=$2 name phone cut
     name=$(basename "$dir")
     phone=$(phoneFor "$shape")
     cut="truncate -s $(cat "$dir/size") KESTRAN.DAT"
-    for round in $(seq "$rounds"); do
-        echo "-- round $round"
-        (cd "$dir" && hyperfineRound "$work/$name.$round.json" \
-            --prepare "$cut" --command-name kestran "$kestran" \
-            --prepare "$cut" --command-name floor "$floor KESTRAN.DAT $phone '$(recordFor "$phone")'" \
-            --prepare "$cut" --command-name rg "rg -i -F -c $phone KESTRAN.DAT" \
-            --prepare "$cut" --command-name cat "cat KESTRAN.DAT")
-    done
+    (cd "$dir" && compareRounds "$name" "$cut" kestran "$kestran" \
+        "$cut" floor "$floor KESTRAN.DAT $phone '$(recordFor "$phone")'" \
+        "$cut" rg "rg -i -F -c $phone KESTRAN.DAT" "$cut" cat "cat KESTRAN.DAT")
     restore "$dir"
 }
 
@@ -169,18 +183,13 @@ done
 if grep -q '^1M-LF .* ok$' "$work/lists.txt"; then
     echo "== LF only beside CR LF, 1M records"
     crlf=$work/1M lf=$work/1M-LF
-    for round in $(seq "$rounds"); do
-        echo "-- round $round"
-        hyperfineRound "$work/line-ends.$round.json" \
-            --prepare "truncate -s $(cat "$crlf/size") $crlf/KESTRAN.DAT" --command-name "kestran CR LF" \
-            "env -C $crlf $kestran" \
-            --prepare "truncate -s $(cat "$lf/size") $lf/KESTRAN.DAT" --command-name "kestran LF" \
-            "env -C $lf $kestran" \
-            --prepare "truncate -s $(cat "$crlf/size") $crlf/KESTRAN.DAT" --command-name "floor CR LF" \
-            "$floor $crlf/KESTRAN.DAT 503-555-0142 '$(recordFor 503-555-0142)'" \
-            --prepare "truncate -s $(cat "$lf/size") $lf/KESTRAN.DAT" --command-name "floor LF" \
-            "$floor $lf/KESTRAN.DAT 503-555-0142 '$(recordFor 503-555-0142)'"
-    done
+    cutCrlf="truncate -s $(cat "$crlf/size") $crlf/KESTRAN.DAT"
+    cutLf="truncate -s $(cat "$lf/size") $lf/KESTRAN.DAT"
+    floorArgs="503-555-0142 '$(recordFor 503-555-0142)'"
+    compareRounds line-ends "$cutCrlf" "kestran CR LF" "env -C $crlf $kestran" \
+        "$cutLf" "kestran LF" "env -C $lf $kestran" \
+        "$cutCrlf" "floor CR LF" "$floor $crlf/KESTRAN.DAT $floorArgs" \
+        "$cutLf" "floor LF" "$floor $lf/KESTRAN.DAT $floorArgs"
     restore "$crlf"
     restore "$lf"
 fi
