@@ -11,15 +11,17 @@
 # size of each kestran run. Prints the table and writes
 # docs/benchmarks/results.md, docs/benchmarks/run-time.svg and
 # docs/benchmarks/shapes.svg. A benchmark, not a test: nothing fails on the
-# figures; a run that gives another answer than the floor stops it.
+# figures; a list on which kestran gives another answer than the floor is
+# reported and not timed.
 #
-#     bench/run.sh            # the whole benchmark, a few minutes
+#     bench/run.sh            # the whole benchmark, a minute or two
 #     RUNS=10 bench/run.sh    # fewer timed runs per command and round (40)
+#     ROUNDS=5 bench/run.sh   # more rounds (3), for a busy machine
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 runs=${RUNS:-40}
-rounds=3
+rounds=${ROUNDS:-3}
 jobs=${JOBS:-2}
 out=$root/docs/benchmarks
 
@@ -94,7 +96,7 @@ checkRun() {
     if ! grep -q "NO DUPLICATE NUMBER FOUND" "$dir/run.txt" || ! cmp -s "$work/$name.kestran" "$work/$name.floor" ||
        [ -e "$dir/JOKER.DAT" ] || [ -e "$dir/CALLERS.LOG" ]; then
         echo "kestran and the floor differ on $name; kestran said:" >&2
-        tr -d '\r' <"$dir/run.txt" | grep -v '^ *$' | tail -3 >&2
+        tr -d '\r' <"$dir/run.txt" | grep -v '^ *$' | head -12 | sed 's/^/    /' >&2
         return 1
     fi
     # The floor appended its record once, and so the two lists match.
