@@ -111,6 +111,8 @@ void runKestran() {
     try {
         Config config = loadConfig();
         showHeader(console);
+        // On the screen before the list is read, which can take a while.
+        console.flush();
 
         phase = FailurePhase::CallerAndList;
         dropFile = dropFileName(dropFileFormat(config.dropFilePath));

@@ -34,53 +34,79 @@ bool occursAt(const char* text, std::string_view upperPhone) {
 // matches only itself, which the exact check turns down.
 char foldBit(char upper) { return isUpperLetter(upper) ? 0x20 : 0; }
 
-// The places of one chunk where the phone's first and last byte fit; the
+// Where the phone's two tested bytes stand: its last byte and the first
+// byte of the run of letters and digits it ends with (the last group of a
+// number such as 503-555-0142). Callers close to each other share their
+// first groups, so the last one tells their numbers apart: on a list of
+// neighbours the first and last byte of the phone fit a tenth of the lines,
+// the two ends of its last group a hundredth. A phone that does not end in
+// a letter or digit, or whose last group is one byte, has its first and last
+// byte tested.
+struct TestedBytes {
+    std::size_t first = 0, last = 0;
+};
+
+bool isLetterOrDigit(char upper) { return isUpperLetter(upper) || (upper >= '0' && upper <= '9'); }
+
+TestedBytes testedBytes(std::string_view upperPhone) {
+    TestedBytes tested{0, upperPhone.size() - 1};
+    std::size_t group = tested.last;
+    while (group > 0 && isLetterOrDigit(upperPhone[group - 1])) --group;
+    if (isLetterOrDigit(upperPhone[tested.last]) && group != tested.last) tested.first = group;
+    return tested;
+}
+
+// The places of one chunk where the phone's two tested bytes fit; the
 // folding is left out when neither is a letter, as in every real number.
 // With kStopAtDropped, also the places that hold a NUL or Ctrl-Z, where the
 // search of a run of lines must stop (see TextFile::peekLines).
 template <bool kFold, bool kStopAtDropped>
 struct PlaceTest {
     ByteChunk firstFold, firstWant, lastFold, lastWant, nul, ctrlZ;
-    std::size_t lastOffset;
+    std::size_t firstOffset, lastOffset;
 
-    explicit PlaceTest(std::string_view upperPhone) : lastOffset(upperPhone.size() - 1) {
-        fillChunk(firstFold, foldBit(upperPhone.front()));
-        fillChunk(firstWant, static_cast<char>(upperPhone.front() | foldBit(upperPhone.front())));
-        fillChunk(lastFold, foldBit(upperPhone.back()));
-        fillChunk(lastWant, static_cast<char>(upperPhone.back() | foldBit(upperPhone.back())));
+    PlaceTest(std::string_view upperPhone, TestedBytes tested)
+        : firstOffset(tested.first), lastOffset(tested.last) {
+        const char first = upperPhone[firstOffset];
+        const char last = upperPhone[lastOffset];
+        fillChunk(firstFold, foldBit(first));
+        fillChunk(firstWant, static_cast<char>(first | foldBit(first)));
+        fillChunk(lastFold, foldBit(last));
+        fillChunk(lastWant, static_cast<char>(last | foldBit(last)));
         fillChunk(nul, kNul);
         fillChunk(ctrlZ, kCtrlZ);
     }
 
     void places(ByteChunk& fit, const char* at) const {
         ByteChunk first, last;
-        loadChunk(first, at);
+        loadChunk(first, at + firstOffset);
         loadChunk(last, at + lastOffset);
-        ByteChunk stop = (first == nul) | (first == ctrlZ);
         if constexpr (kFold) {
             first |= firstFold;
             last |= lastFold;
         }
         fit = (first == firstWant) & (last == lastWant);
-        if constexpr (kStopAtDropped) fit |= stop;
+        if constexpr (kStopAtDropped) {
+            ByteChunk start;
+            loadChunk(start, at);
+            fit |= (start == nul) | (start == ctrlZ);
+        }
     }
 };
 
 // The first place in the text where the phone occurs (or, with
 // kStopAtDropped, where a NUL or Ctrl-Z lies), or npos. Tests many places
-// at once and compares the whole phone only where its first and last byte
+// at once and compares the whole phone only where its two tested bytes
 // fit: in a list of numbers that leaves few places to look at closely.
-template <bool kFold, bool kStopAtDropped>
-[[gnu::always_inline]] inline std::size_t findFirstPlace(std::string_view text, std::string_view upperPhone) {
-    const PlaceTest<kFold, kStopAtDropped> test(upperPhone);
+template <class Chunks, bool kFold, bool kStopAtDropped>
+std::size_t findFirstPlace(std::string_view text, std::string_view upperPhone) {
+    const PlaceTest<kFold, kStopAtDropped> test(upperPhone, testedBytes(upperPhone));
     const char* data = text.data();
     auto holds = [&](std::size_t place) {
         return (kStopAtDropped && isNulOrCtrlZ(data[place])) || occursAt(data + place, upperPhone);
     };
-    ByteChunk fit, anyFit;
-    auto findInChunk = [&](std::size_t chunk) {
-        test.places(fit, data + chunk);
-        for (std::uint32_t bits = chunkBits(fit); bits != 0; bits &= bits - 1) {
+    auto findInFit = [&](const ByteChunk& fit, std::size_t chunk) {
+        for (std::uint32_t bits = Chunks::bits(fit); bits != 0; bits &= bits - 1) {
             std::size_t place = chunk + static_cast<std::size_t>(__builtin_ctz(bits));
             if (holds(place)) return place;
         }
@@ -89,17 +115,22 @@ template <bool kFold, bool kStopAtDropped>
     const std::size_t places = text.size() - upperPhone.size() + 1;
     std::size_t at = 0;
     for (; at + kStepSize <= places; at += kStepSize) {
-        anyFit = ByteChunk{};
-        for (std::size_t chunk = at; chunk != at + kStepSize; chunk += kChunkSize) {
-            test.places(fit, data + chunk);
-            anyFit |= fit;
+        ByteChunk fit[kChunksPerStep];
+        ByteChunk anyFit = ByteChunk{};
+        for (std::size_t k = 0; k != kChunksPerStep; ++k) {
+            test.places(fit[k], data + at + k * kChunkSize);
+            anyFit |= fit[k];
         }
-        if (!anyByteSet(anyFit)) continue;
-        for (std::size_t chunk = at; chunk != at + kStepSize; chunk += kChunkSize)
-            if (std::size_t found = findInChunk(chunk); found != std::string_view::npos) return found;
+        if (!Chunks::anyByteSet(anyFit)) continue;
+        for (std::size_t k = 0; k != kChunksPerStep; ++k)
+            if (std::size_t found = findInFit(fit[k], at + k * kChunkSize); found != std::string_view::npos)
+                return found;
     }
-    for (; at + kChunkSize <= places; at += kChunkSize)
-        if (std::size_t found = findInChunk(at); found != std::string_view::npos) return found;
+    for (; at + kChunkSize <= places; at += kChunkSize) {
+        ByteChunk fit;
+        test.places(fit, data + at);
+        if (std::size_t found = findInFit(fit, at); found != std::string_view::npos) return found;
+    }
     for (; at < places; ++at)
         if (holds(at)) return at;
     // The phone cannot start in its own length from the end; a NUL or
@@ -110,27 +141,27 @@ template <bool kFold, bool kStopAtDropped>
     return std::string_view::npos;
 }
 
-KESTRAN_CHUNK_LOOP
-std::size_t findFolded(std::string_view text, std::string_view upperPhone) {
-    return findFirstPlace<true, false>(text, upperPhone);
+// Each search built for AVX2 and plain, the one for this processor called.
+template <bool kFold, bool kStopAtDropped>
+KESTRAN_AVX2_LOOP std::size_t findWithAvx2(std::string_view text, std::string_view upperPhone) {
+    return findFirstPlace<Avx2Chunks, kFold, kStopAtDropped>(text, upperPhone);
 }
 
-KESTRAN_CHUNK_LOOP
-std::size_t findExact(std::string_view text, std::string_view upperPhone) {
-    return findFirstPlace<false, false>(text, upperPhone);
+template <bool kFold, bool kStopAtDropped>
+KESTRAN_PLAIN_LOOP std::size_t findPlain(std::string_view text, std::string_view upperPhone) {
+    return findFirstPlace<PlainChunks, kFold, kStopAtDropped>(text, upperPhone);
 }
 
-KESTRAN_CHUNK_LOOP
-std::size_t findFoldedOrDropped(std::string_view text, std::string_view upperPhone) {
-    return findFirstPlace<true, true>(text, upperPhone);
+template <bool kFold, bool kStopAtDropped>
+std::size_t find(std::string_view text, std::string_view upperPhone) {
+    return useAvx2Loop() ? findWithAvx2<kFold, kStopAtDropped>(text, upperPhone)
+                         : findPlain<kFold, kStopAtDropped>(text, upperPhone);
 }
 
-KESTRAN_CHUNK_LOOP
-std::size_t findExactOrDropped(std::string_view text, std::string_view upperPhone) {
-    return findFirstPlace<false, true>(text, upperPhone);
+bool foldsATestedByte(std::string_view upperPhone) {
+    const TestedBytes tested = testedBytes(upperPhone);
+    return isUpperLetter(upperPhone[tested.first]) || isUpperLetter(upperPhone[tested.last]);
 }
-
-bool foldsAnEnd(std::string_view upperPhone) { return isUpperLetter(upperPhone.front()) || isUpperLetter(upperPhone.back()); }
 
 // Where the phone first occurs in a run of lines or a NUL or Ctrl-Z first
 // lies, whichever comes first, or npos; the phone is neither empty nor
@@ -140,7 +171,7 @@ std::size_t findInRun(std::string_view lines, std::string_view upperPhone) {
         auto dropped = std::find_if(lines.begin(), lines.end(), isNulOrCtrlZ);
         return dropped == lines.end() ? std::string_view::npos : static_cast<std::size_t>(dropped - lines.begin());
     }
-    return foldsAnEnd(upperPhone) ? findFoldedOrDropped(lines, upperPhone) : findExactOrDropped(lines, upperPhone);
+    return foldsATestedByte(upperPhone) ? find<true, true>(lines, upperPhone) : find<false, true>(lines, upperPhone);
 }
 
 }  // namespace
@@ -160,7 +191,7 @@ std::string upperCaseAscii(std::string_view bytes) {
 std::size_t findUpperCased(std::string_view text, std::string_view upperPhone) {
     if (upperPhone.empty()) return 0;
     if (upperPhone.size() > text.size()) return std::string_view::npos;
-    return foldsAnEnd(upperPhone) ? findFolded(text, upperPhone) : findExact(text, upperPhone);
+    return foldsATestedByte(upperPhone) ? find<true, false>(text, upperPhone) : find<false, false>(text, upperPhone);
 }
 
 bool lineMatches(std::string_view line, std::string_view upperPhone) {

@@ -5,28 +5,32 @@
 #include <cstring>
 #include <iterator>
 
+// KESTRAN_SINGLE_CHUNK_LOOP builds the plain loop alone; the sanitizer build
+// sets it, so the tests also run the loop that processors without AVX2 get.
+#if defined(__x86_64__) && !defined(KESTRAN_SINGLE_CHUNK_LOOP)
+#include <immintrin.h>
+#define KESTRAN_HAS_AVX2_LOOP 1
+#elif defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace kestran {
 
 // Thirty-two bytes tested at once with the compiler's vector extension, so
-// that the code is the same on every target. A function that loops over
-// chunks is marked KESTRAN_CHUNK_LOOP: on x86-64 it is then built twice,
-// once for processors with AVX2, which hold a chunk in one register, and
-// once for the rest, and the right one is picked at start-up; elsewhere it
-// is built once. Chunks are passed by reference only, because a 32-byte vector
-// passed by value changes the calling convention between the two builds.
+// that the loops read the same on every target. A loop over chunks is
+// written once, as a template over the operations that turn a comparison
+// into bits (PlainChunks or Avx2Chunks), and built twice on x86-64: once
+// for processors with AVX2, which hold a chunk in one register and take
+// its bits with one instruction, and once for the rest. The build for AVX2
+// is marked KESTRAN_AVX2_LOOP, and useAvx2Loop() tells once per run which
+// of the two to call; elsewhere both names give the plain loop. Chunks are
+// passed by reference only, because a 32-byte vector passed by value
+// changes the calling convention between the two builds.
 
 /// Thirty-two bytes of a buffer; a comparison gives 0 or -1 in each byte.
 using ByteChunk = signed char __attribute__((vector_size(32)));
 
 inline constexpr std::size_t kChunkSize = sizeof(ByteChunk);
-
-// KESTRAN_SINGLE_CHUNK_LOOP builds the plain loop alone; the sanitizer build
-// sets it, so the tests also run the loop that processors without AVX2 get.
-#if defined(__x86_64__) && !defined(KESTRAN_SINGLE_CHUNK_LOOP)
-#define KESTRAN_CHUNK_LOOP __attribute__((target_clones("avx2", "default")))
-#else
-#define KESTRAN_CHUNK_LOOP
-#endif
 
 /// Loads the kChunkSize bytes from p on, which need not be aligned.
 inline void loadChunk(ByteChunk& chunk, const char* p) { std::memcpy(&chunk, p, sizeof chunk); }
@@ -45,27 +49,80 @@ inline void fillChunk(ByteChunk& chunk, char c) {
 inline constexpr std::size_t kChunksPerStep = 4;
 inline constexpr std::size_t kStepSize = kChunksPerStep * kChunkSize;
 
-/// True when any byte of a comparison result is set.
-inline bool anyByteSet(const ByteChunk& flags) {
-    std::uint64_t lanes[sizeof(ByteChunk) / sizeof(std::uint64_t)];
-    std::memcpy(lanes, &flags, sizeof lanes);
-    std::uint64_t any = 0;
-    for (std::uint64_t lane : lanes) any |= lane;
-    return any != 0;
+/// The operations on comparison results that every processor has.
+struct PlainChunks {
+    /// True when any byte of a comparison result is set.
+    static bool anyByteSet(const ByteChunk& flags) {
+        std::uint64_t lanes[sizeof(ByteChunk) / sizeof(std::uint64_t)];
+        std::memcpy(lanes, &flags, sizeof lanes);
+        std::uint64_t any = 0;
+        for (std::uint64_t lane : lanes) any |= lane;
+        return any != 0;
+    }
+
+    /// One bit for each byte of a comparison result, the first byte in bit 0.
+    static std::uint32_t bits(const ByteChunk& flags) {
+#if defined(__x86_64__)
+        // SSE2 is part of x86-64: one instruction for each half.
+        __m128i halves[2];
+        std::memcpy(halves, &flags, sizeof halves);
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(halves[0])) |
+               static_cast<std::uint32_t>(_mm_movemask_epi8(halves[1])) << 16;
+#else
+        std::uint64_t lanes[sizeof(ByteChunk) / sizeof(std::uint64_t)];
+        std::memcpy(lanes, &flags, sizeof lanes);
+        std::uint32_t bits = 0;
+        for (std::size_t i = 0; i < std::size(lanes); ++i) {
+            // Gathers the top bit of each of the lane's eight bytes into its
+            // top byte; the partial products never overlap, so none carries.
+            std::uint64_t gathered = ((lanes[i] & 0x8080808080808080u) >> 7) * 0x0102040810204080u;
+            bits |= static_cast<std::uint32_t>(gathered >> 56) << (8 * i);
+        }
+        return bits;
+#endif
+    }
+};
+
+#ifdef KESTRAN_HAS_AVX2_LOOP
+
+// The loop's own calls are inlined into it (flatten), so that the AVX2
+// operations below are compiled where AVX2 is allowed.
+#define KESTRAN_AVX2_LOOP __attribute__((target("avx2"), flatten))
+
+/// The same operations with one AVX2 instruction each; only for code
+/// marked KESTRAN_AVX2_LOOP.
+struct Avx2Chunks {
+    __attribute__((target("avx2"))) static bool anyByteSet(const ByteChunk& flags) {
+        __m256i v;
+        std::memcpy(&v, &flags, sizeof v);
+        return !_mm256_testz_si256(v, v);
+    }
+
+    __attribute__((target("avx2"))) static std::uint32_t bits(const ByteChunk& flags) {
+        __m256i v;
+        std::memcpy(&v, &flags, sizeof v);
+        return static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
+    }
+};
+
+/// True when the processor and the operating system run AVX2 code; asked
+/// of the processor once per run.
+bool processorRunsAvx2() noexcept;
+
+inline bool useAvx2Loop() noexcept {
+    static const bool avx2 = processorRunsAvx2();
+    return avx2;
 }
 
-/// One bit for each byte of a comparison result, the first byte in bit 0.
-inline std::uint32_t chunkBits(const ByteChunk& flags) {
-    std::uint64_t lanes[sizeof(ByteChunk) / sizeof(std::uint64_t)];
-    std::memcpy(lanes, &flags, sizeof lanes);
-    std::uint32_t bits = 0;
-    for (std::size_t i = 0; i < std::size(lanes); ++i) {
-        // Gathers the top bit of each of the lane's eight bytes into its top
-        // byte; the partial products never overlap, so none carries.
-        std::uint64_t gathered = ((lanes[i] & 0x8080808080808080u) >> 7) * 0x0102040810204080u;
-        bits |= static_cast<std::uint32_t>(gathered >> 56) << (8 * i);
-    }
-    return bits;
-}
+#else
+
+#define KESTRAN_AVX2_LOOP __attribute__((flatten))
+using Avx2Chunks = PlainChunks;
+inline bool useAvx2Loop() noexcept { return false; }
+
+#endif
+
+/// For a loop built with PlainChunks, as the one for AVX2 is built flat.
+#define KESTRAN_PLAIN_LOOP __attribute__((flatten))
 
 }  // namespace kestran

@@ -19,12 +19,16 @@ constexpr int kAnsiOffset[16] = {0, 4, 2, 6, 1, 5, 3, 7, 60, 64, 62, 66, 61, 65,
 // visible cursor.
 constexpr std::string_view kRestore = "\0337\033[r\0338\033[0m\033[?25h";
 
+// The console of the run, for flushConsoleBeforeWait.
+Console* liveConsole = nullptr;
+
 int ansiForeground(int pc) { return 30 + kAnsiOffset[pc & 15]; }
 int ansiBackground(int pc) { return 40 + kAnsiOffset[pc & 15]; }
 
 }  // namespace
 
 Console::Console() {
+    if (liveConsole == nullptr) liveConsole = this;
     if (sys::isTerminal(STDOUT_FILENO)) {
         screenFd_ = STDOUT_FILENO;
         linesOnScreen_ = true;
@@ -39,10 +43,28 @@ Console::Console() {
 
 Console::~Console() {
     if (started_) toScreen(kRestore);
+    flush();
     if (ownsScreenFd_) sys::closeQuietly(screenFd_);
+    if (liveConsole == this) liveConsole = nullptr;
 }
 
-void Console::toScreen(std::string_view bytes) { sys::writeQuietly(screenFd_, bytes); }
+void flushConsoleBeforeWait() noexcept {
+    if (liveConsole != nullptr) liveConsole->flush();
+}
+
+void Console::toScreen(std::string_view bytes) {
+    if (screenFd_ >= 0) pendingScreen_ += bytes;
+}
+
+void Console::flush() noexcept {
+    // Escape sequences and lines on the same terminal keep their order in
+    // the one buffer; lines sent elsewhere go after the sequences before
+    // them, as they did when each was written at once.
+    if (!pendingScreen_.empty()) sys::writeQuietly(screenFd_, pendingScreen_);
+    if (!pendingLines_.empty()) sys::writeQuietly(STDOUT_FILENO, pendingLines_);
+    pendingScreen_.clear();
+    pendingLines_.clear();
+}
 
 std::string Console::colourSequence() const {
     return "\033[0;" + std::to_string(ansiForeground(foreground_)) + ";" +
@@ -75,9 +97,9 @@ void Console::writeLine(std::string_view text) {
     // last column leaves the cursor pending there, so CR LF adds no empty
     // line; at the bottom of the scroll region the LF scrolls only the text
     // area. Redirected output gets the same bytes: the DOS line end.
-    std::string line(text);
-    line += "\r\n";
-    sys::writeQuietly(linesOnScreen_ ? screenFd_ : STDOUT_FILENO, line);
+    std::string& pending = linesOnScreen_ ? pendingScreen_ : pendingLines_;
+    pending += text;
+    pending += "\r\n";
 }
 
 }  // namespace kestran

@@ -27,6 +27,10 @@ inline constexpr int kWhite = 15;
 /// the last line written. When standard output is not a terminal, lines go
 /// there as plain text with CR LF, while clear and setColour still act on
 /// the controlling terminal, if there is one. A console never fails.
+///
+/// What is written is held back until flush or the end of the console, so
+/// that the screen takes one write for each stretch of the run: flush
+/// before the run does anything that may take long or wait.
 class Console {
 public:
     Console();
@@ -44,6 +48,9 @@ public:
     /// Writes the text and moves to the start of the next line.
     void writeLine(std::string_view text);
 
+    /// Writes what is held back.
+    void flush() noexcept;
+
 private:
     void toScreen(std::string_view bytes);
     std::string colourSequence() const;
@@ -55,6 +62,13 @@ private:
     int rows_ = 25;  // a DOS screen when the terminal will not say
     int foreground_ = 7;
     int background_ = 0;
+    std::string pendingScreen_;  // for screenFd_
+    std::string pendingLines_;   // for standard output
 };
+
+/// Writes what the run's console holds back, if a console lives: called
+/// before a wait, such as for another run's lock, so that the screen shows
+/// everything up to the wait.
+void flushConsoleBeforeWait() noexcept;
 
 }  // namespace kestran

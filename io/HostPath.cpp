@@ -31,7 +31,7 @@ std::optional<std::string> caseInsensitiveEntry(const std::string& directory, st
 
 }  // namespace
 
-std::string hostPath(std::string_view dosName) {
+std::string hostSpelling(std::string_view dosName) {
     // DOS could not open a file without a name; neither can we.
     if (dosName.empty()) throw FileFailure{"hostPath", "", ENOENT};
 
@@ -41,6 +41,14 @@ std::string hostPath(std::string_view dosName) {
     if (name.size() >= 2 && name[1] == ':' && asciiLower(name[0]) >= 'a' && asciiLower(name[0]) <= 'z')
         name.erase(0, 2);
     if (name.empty()) throw FileFailure{"hostPath", std::string(dosName), ENOENT};
+    return name;
+}
+
+std::string hostPath(std::string_view dosName) {
+    std::string name = hostSpelling(dosName);
+    // A name that exists as written is its own match in every part: one
+    // lookup instead of one for each part.
+    if (sys::entryExists(name)) return name;
 
     std::string resolved = name.front() == '/' ? "/" : "";
     bool parentExists = true;

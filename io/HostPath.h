@@ -14,4 +14,8 @@ namespace kestran {
 /// name.
 std::string hostPath(std::string_view dosName);
 
+/// The DOS-style name as hostPath spells it before any part is looked up:
+/// slashes for backslashes, no drive. Throws FileFailure for an empty name.
+std::string hostSpelling(std::string_view dosName);
+
 }  // namespace kestran

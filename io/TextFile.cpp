@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "io/ByteChunk.h"
+#include "io/Console.h"
 #include "io/DosBytes.h"
 #include "io/FileFailure.h"
 #include "io/FileLock.h"
@@ -20,6 +22,61 @@ constexpr std::int64_t kTailScanSize = 128;
 
 bool isSpecial(char c) { return c == kNul || c == kLineFeed || c == kCarriageReturn || c == kCtrlZ; }
 
+bool isLineEnd(char c) { return c == kLineFeed || c == kCarriageReturn; }
+
+// The first byte in [p, stop) that ends a line or the data or is dropped,
+// or stop; 32 bytes at a time, since a line can be thousands of bytes long.
+const char* findSpecial(const char* p, const char* stop) {
+    ByteChunk nul, lineFeed, carriageReturn, ctrlZ, chunk;
+    fillChunk(nul, kNul);
+    fillChunk(lineFeed, kLineFeed);
+    fillChunk(carriageReturn, kCarriageReturn);
+    fillChunk(ctrlZ, kCtrlZ);
+    for (; static_cast<std::size_t>(stop - p) >= kChunkSize; p += kChunkSize) {
+        loadChunk(chunk, p);
+        const ByteChunk special = (chunk == nul) | (chunk == lineFeed) | (chunk == carriageReturn) | (chunk == ctrlZ);
+        if (std::uint32_t bits = PlainChunks::bits(special)) return p + __builtin_ctz(bits);
+    }
+    return std::find_if(p, stop, isSpecial);
+}
+
+// The last CR or LF in [start, stop), or nullptr when there is none; 32
+// bytes at a time from the end.
+const char* findLastLineEnd(const char* start, const char* stop) {
+    ByteChunk lineFeed, carriageReturn, chunk;
+    fillChunk(lineFeed, kLineFeed);
+    fillChunk(carriageReturn, kCarriageReturn);
+    for (const char* p = stop; static_cast<std::size_t>(p - start) >= kChunkSize;) {
+        p -= kChunkSize;
+        loadChunk(chunk, p);
+        if (std::uint32_t bits = PlainChunks::bits((chunk == lineFeed) | (chunk == carriageReturn)))
+            return p + (31 - __builtin_clz(bits));
+        stop = p;
+    }
+    for (const char* p = stop; p != start;)
+        if (isLineEnd(*--p)) return p;
+    return nullptr;
+}
+
+int openHostFile(std::string_view name, sys::Access access, std::string& path) {
+    // A file to read is first opened by the name as written, which is the
+    // file hostPath finds whenever that name exists as it stands; only when
+    // that fails is each part of the name looked up. A file that may be
+    // created is looked up first, so that a name differing only in case
+    // from an existing file does not create a second one.
+    if (access == sys::Access::ReadOnly) {
+        path = hostSpelling(name);
+        try {
+            return sys::openFile(path, access);
+        } catch (const FileFailure&) {
+            // Looked up below, which fails the same way if the file is not
+            // there in any case.
+        }
+    }
+    path = hostPath(name);
+    return sys::openFile(path, access);
+}
+
 }  // namespace
 
 TextFile::TextFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
@@ -28,6 +85,7 @@ TextFile::TextFile(TextFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       path_(std::move(other.path_)),
       buffer_(std::move(other.buffer_)),
+      bufferSize_(other.bufferSize_),
       begin_(other.begin_),
       end_(other.end_),
       physicalEnd_(other.physicalEnd_),
@@ -59,13 +117,13 @@ TextFile TextFile::openForAppending(std::string_view name) { return open(name, U
 TextFile TextFile::openForReadingAndAppending(std::string_view name) { return open(name, Use::ReadAndAppend); }
 
 TextFile TextFile::open(std::string_view name, Use use) {
-    std::string path = hostPath(name);
+    std::string path;
     // O_RDWR for appending because the tail is read to find where the text
     // ends; a file that cannot be written fails here, before anything is
     // changed. Opening never waits, so that a FIFO fails at once below
     // instead of blocking the run.
     const auto access = use == Use::Read ? sys::Access::ReadOnly : sys::Access::ReadWriteCreate;
-    const int fd = sys::openFile(path, access);
+    const int fd = openHostFile(name, access, path);
     TextFile file(fd, std::move(path));
     sys::FileStatus status = sys::fileStatus(file.fd_, file.path_);
 
@@ -79,13 +137,20 @@ TextFile TextFile::open(std::string_view name, Use use) {
             // Lock before the append position is taken, so that two nodes
             // appending at once cannot both pick the same position; the
             // file may have grown while this run waited.
+            flushConsoleBeforeWait();
             lockFile(file.fd_, file.path_);
             status = sys::fileStatus(file.fd_, file.path_);
             file.restorable_ = true;
         }
         file.findAppendPosition(status.size);
     }
-    if (use != Use::Append) file.buffer_ = std::make_unique_for_overwrite<char[]>(kReadBufferSize);
+    if (use != Use::Append) {
+        // A small file gets a buffer of its own size (a file that grows
+        // meanwhile is read in more pieces), a big one kReadBufferSize.
+        file.bufferSize_ = static_cast<std::size_t>(
+            std::clamp<std::int64_t>(status.size, 1, static_cast<std::int64_t>(kReadBufferSize)));
+        file.buffer_ = std::make_unique_for_overwrite<char[]>(file.bufferSize_);
+    }
     return file;
 }
 
@@ -102,7 +167,7 @@ void TextFile::findAppendPosition(std::int64_t size) {
 bool TextFile::fillBuffer() {
     if (physicalEnd_) return false;
     begin_ = 0;
-    end_ = sys::readSome(fd_, buffer_.get(), kReadBufferSize, path_);
+    end_ = sys::readSome(fd_, buffer_.get(), bufferSize_, path_);
     if (end_ == 0) physicalEnd_ = true;
     return end_ != 0;
 }
@@ -124,7 +189,7 @@ std::string_view TextFile::readLineView() {
     // since refilling to look for the LF would overwrite the line.
     const char* data = buffer_.get();
     const char* start = data + begin_;
-    const char* stop = std::find_if(start, data + end_, isSpecial);
+    const char* stop = findSpecial(start, data + end_);
     auto length = static_cast<std::size_t>(stop - start);
     if (stop != data + end_ && length <= kMaxLineLength) {
         if (*stop == kCtrlZ) {
@@ -148,7 +213,7 @@ std::string_view TextFile::readLineView() {
 
         // Take the run of ordinary bytes in one step.
         start = buffer_.get() + begin_;
-        stop = std::find_if(start, static_cast<const char*>(buffer_.get() + end_), isSpecial);
+        stop = findSpecial(start, buffer_.get() + end_);
         if (stop != start) {
             if (line_.size() + static_cast<std::size_t>(stop - start) > kMaxLineLength)
                 throw FileFailure{"readLine too long", path_, 0};
@@ -178,11 +243,11 @@ std::size_t TextFile::lastLineEndBefore(std::size_t limit) const {
     // A CR takes the LF right after it into the same line end, so the byte
     // after a CR must be in the buffer; the callers' limits leave it there.
     const char* data = buffer_.get();
-    for (std::size_t at = limit; at-- != begin_;) {
-        if (data[at] == kLineFeed) return at + 1;
-        if (data[at] == kCarriageReturn) return at + (data[at + 1] == kLineFeed ? 2 : 1);
-    }
-    return begin_;
+    const char* end = findLastLineEnd(data + begin_, data + limit);
+    if (end == nullptr) return begin_;
+    const auto at = static_cast<std::size_t>(end - data);
+    if (*end == kLineFeed) return at + 1;
+    return at + (data[at + 1] == kLineFeed ? 2 : 1);
 }
 
 std::string_view TextFile::peekLines() {

@@ -33,7 +33,8 @@ public:
     /// of a big phone list close to the speed of the disk cache, while the
     /// memory used stays fixed whatever the file's size; a quarter of a
     /// megabyte still fits the processor's second-level cache, where the
-    /// scan then finds it after the copy from the kernel.
+    /// scan then finds it after the copy from the kernel. A smaller file
+    /// gets a buffer of its own size.
     static constexpr std::size_t kReadBufferSize = 256 * 1024;
 
     /// Opens an existing file for reading from its first byte.
@@ -114,6 +115,7 @@ private:
 
     // Reading.
     std::unique_ptr<char[]> buffer_;
+    std::size_t bufferSize_ = 0;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     bool physicalEnd_ = false;
