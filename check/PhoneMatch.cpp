@@ -60,9 +60,9 @@ TestedBytes testedBytes(std::string_view upperPhone) {
 // folding is left out when neither is a letter, as in every real number.
 // With kStopAtDropped, also the places that hold a NUL or Ctrl-Z, where the
 // search of a run of lines must stop (see TextFile::peekLines).
-template <bool kFold, bool kStopAtDropped>
+template <class Chunk, bool kFold, bool kStopAtDropped>
 struct PlaceTest {
-    ByteChunk firstFold, firstWant, lastFold, lastWant, nul, ctrlZ;
+    Chunk firstFold, firstWant, lastFold, lastWant, nul, ctrlZ;
     std::size_t firstOffset, lastOffset;
 
     PlaceTest(std::string_view upperPhone, TestedBytes tested)
@@ -77,8 +77,8 @@ struct PlaceTest {
         fillChunk(ctrlZ, kCtrlZ);
     }
 
-    void places(ByteChunk& fit, const char* at) const {
-        ByteChunk first, last;
+    void places(Chunk& fit, const char* at) const {
+        Chunk first, last;
         loadChunk(first, at + firstOffset);
         loadChunk(last, at + lastOffset);
         if constexpr (kFold) {
@@ -87,7 +87,7 @@ struct PlaceTest {
         }
         fit = (first == firstWant) & (last == lastWant);
         if constexpr (kStopAtDropped) {
-            ByteChunk start;
+            Chunk start;
             loadChunk(start, at);
             fit |= (start == nul) | (start == ctrlZ);
         }
@@ -100,12 +100,15 @@ struct PlaceTest {
 // fit: in a list of numbers that leaves few places to look at closely.
 template <class Chunks, bool kFold, bool kStopAtDropped>
 std::size_t findFirstPlace(std::string_view text, std::string_view upperPhone) {
-    const PlaceTest<kFold, kStopAtDropped> test(upperPhone, testedBytes(upperPhone));
+    using Chunk = typename Chunks::Chunk;
+    constexpr std::size_t kChunkSize = Chunks::kSize;
+    constexpr std::size_t kStepSize = kChunksPerStep * kChunkSize;
+    const PlaceTest<Chunk, kFold, kStopAtDropped> test(upperPhone, testedBytes(upperPhone));
     const char* data = text.data();
     auto holds = [&](std::size_t place) {
         return (kStopAtDropped && isNulOrCtrlZ(data[place])) || occursAt(data + place, upperPhone);
     };
-    auto findInFit = [&](const ByteChunk& fit, std::size_t chunk) {
+    auto findInFit = [&](const Chunk& fit, std::size_t chunk) {
         for (std::uint32_t bits = Chunks::bits(fit); bits != 0; bits &= bits - 1) {
             std::size_t place = chunk + static_cast<std::size_t>(__builtin_ctz(bits));
             if (holds(place)) return place;
@@ -115,8 +118,8 @@ std::size_t findFirstPlace(std::string_view text, std::string_view upperPhone) {
     const std::size_t places = text.size() - upperPhone.size() + 1;
     std::size_t at = 0;
     for (; at + kStepSize <= places; at += kStepSize) {
-        ByteChunk fit[kChunksPerStep];
-        ByteChunk anyFit = ByteChunk{};
+        Chunk fit[kChunksPerStep];
+        Chunk anyFit = Chunk{};
         for (std::size_t k = 0; k != kChunksPerStep; ++k) {
             test.places(fit[k], data + at + k * kChunkSize);
             anyFit |= fit[k];
@@ -127,7 +130,7 @@ std::size_t findFirstPlace(std::string_view text, std::string_view upperPhone) {
                 return found;
     }
     for (; at + kChunkSize <= places; at += kChunkSize) {
-        ByteChunk fit;
+        Chunk fit;
         test.places(fit, data + at);
         if (std::size_t found = findInFit(fit, at); found != std::string_view::npos) return found;
     }

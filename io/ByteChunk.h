@@ -16,30 +16,35 @@
 
 namespace kestran {
 
-// Thirty-two bytes tested at once with the compiler's vector extension, so
-// that the loops read the same on every target. A loop over chunks is
-// written once, as a template over the operations that turn a comparison
-// into bits (PlainChunks or Avx2Chunks), and built twice on x86-64: once
-// for processors with AVX2, which hold a chunk in one register and take
-// its bits with one instruction, and once for the rest. The build for AVX2
-// is marked KESTRAN_AVX2_LOOP, and useAvx2Loop() tells once per run which
-// of the two to call; elsewhere both names give the plain loop. Chunks are
-// passed by reference only, because a 32-byte vector passed by value
-// changes the calling convention between the two builds.
+// Many bytes tested at once with the compiler's vector extension, so that
+// the loops read the same on every target. A loop over chunks is written
+// once, as a template over a set of chunk operations: PlainChunks, sixteen
+// bytes, which every processor holds in one register (a wider vector would
+// be taken apart byte by byte there), and on x86-64 also Avx2Chunks, 32
+// bytes. It is then built twice: once for processors with AVX2, marked
+// KESTRAN_AVX2_LOOP, and once plain, marked KESTRAN_PLAIN_LOOP; and
+// useAvx2Loop() tells once per run which of the two to call. Elsewhere both
+// give the plain loop. Chunks are passed by reference only, because a
+// vector passed by value changes the calling convention between the two
+// builds.
 
-/// Thirty-two bytes of a buffer; a comparison gives 0 or -1 in each byte.
-using ByteChunk = signed char __attribute__((vector_size(32)));
+/// Sixteen or thirty-two bytes of a buffer; a comparison gives 0 or -1 in
+/// each byte.
+using ByteChunk16 = signed char __attribute__((vector_size(16)));
+using ByteChunk32 = signed char __attribute__((vector_size(32)));
 
-inline constexpr std::size_t kChunkSize = sizeof(ByteChunk);
-
-/// Loads the kChunkSize bytes from p on, which need not be aligned.
-inline void loadChunk(ByteChunk& chunk, const char* p) { std::memcpy(&chunk, p, sizeof chunk); }
+/// Loads the chunk's bytes from p on, which need not be aligned.
+template <class Chunk>
+void loadChunk(Chunk& chunk, const char* p) {
+    std::memcpy(&chunk, p, sizeof chunk);
+}
 
 /// Sets every byte of the chunk to c.
-inline void fillChunk(ByteChunk& chunk, char c) {
+template <class Chunk>
+void fillChunk(Chunk& chunk, char c) {
     // Through memory, which the compiler turns into one broadcast; adding
-    // the byte to a zero vector becomes 32 separate inserts.
-    char bytes[sizeof(ByteChunk)];
+    // the byte to a zero vector becomes separate inserts.
+    char bytes[sizeof(Chunk)];
     std::memset(bytes, c, sizeof bytes);
     std::memcpy(&chunk, bytes, sizeof chunk);
 }
@@ -47,29 +52,28 @@ inline void fillChunk(ByteChunk& chunk, char c) {
 /// How many chunks a loop tests before it asks whether any byte was set:
 /// that question costs about as much as the tests of one chunk.
 inline constexpr std::size_t kChunksPerStep = 4;
-inline constexpr std::size_t kStepSize = kChunksPerStep * kChunkSize;
 
-/// The operations on comparison results that every processor has.
+/// The chunk operations that every processor has.
 struct PlainChunks {
+    using Chunk = ByteChunk16;
+    static constexpr std::size_t kSize = sizeof(Chunk);
+
     /// True when any byte of a comparison result is set.
-    static bool anyByteSet(const ByteChunk& flags) {
-        std::uint64_t lanes[sizeof(ByteChunk) / sizeof(std::uint64_t)];
+    static bool anyByteSet(const Chunk& flags) {
+        std::uint64_t lanes[2];
         std::memcpy(lanes, &flags, sizeof lanes);
-        std::uint64_t any = 0;
-        for (std::uint64_t lane : lanes) any |= lane;
-        return any != 0;
+        return (lanes[0] | lanes[1]) != 0;
     }
 
     /// One bit for each byte of a comparison result, the first byte in bit 0.
-    static std::uint32_t bits(const ByteChunk& flags) {
+    static std::uint32_t bits(const Chunk& flags) {
 #if defined(__x86_64__)
-        // SSE2 is part of x86-64: one instruction for each half.
-        __m128i halves[2];
-        std::memcpy(halves, &flags, sizeof halves);
-        return static_cast<std::uint32_t>(_mm_movemask_epi8(halves[0])) |
-               static_cast<std::uint32_t>(_mm_movemask_epi8(halves[1])) << 16;
+        // SSE2 is part of x86-64.
+        __m128i v;
+        std::memcpy(&v, &flags, sizeof v);
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(v));
 #else
-        std::uint64_t lanes[sizeof(ByteChunk) / sizeof(std::uint64_t)];
+        std::uint64_t lanes[2];
         std::memcpy(lanes, &flags, sizeof lanes);
         std::uint32_t bits = 0;
         for (std::size_t i = 0; i < std::size(lanes); ++i) {
@@ -92,13 +96,16 @@ struct PlainChunks {
 /// The same operations with one AVX2 instruction each; only for code
 /// marked KESTRAN_AVX2_LOOP.
 struct Avx2Chunks {
-    __attribute__((target("avx2"))) static bool anyByteSet(const ByteChunk& flags) {
+    using Chunk = ByteChunk32;
+    static constexpr std::size_t kSize = sizeof(Chunk);
+
+    __attribute__((target("avx2"))) static bool anyByteSet(const Chunk& flags) {
         __m256i v;
         std::memcpy(&v, &flags, sizeof v);
         return !_mm256_testz_si256(v, v);
     }
 
-    __attribute__((target("avx2"))) static std::uint32_t bits(const ByteChunk& flags) {
+    __attribute__((target("avx2"))) static std::uint32_t bits(const Chunk& flags) {
         __m256i v;
         std::memcpy(&v, &flags, sizeof v);
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(v));

@@ -25,25 +25,29 @@ bool isSpecial(char c) { return c == kNul || c == kLineFeed || c == kCarriageRet
 bool isLineEnd(char c) { return c == kLineFeed || c == kCarriageReturn; }
 
 // The first byte in [p, stop) that ends a line or the data or is dropped,
-// or stop; 32 bytes at a time, since a line can be thousands of bytes long.
+// or stop; a chunk at a time, since a line can be thousands of bytes long.
 const char* findSpecial(const char* p, const char* stop) {
-    ByteChunk nul, lineFeed, carriageReturn, ctrlZ, chunk;
+    using Chunk = PlainChunks::Chunk;
+    constexpr std::size_t kChunkSize = PlainChunks::kSize;
+    Chunk nul, lineFeed, carriageReturn, ctrlZ, chunk;
     fillChunk(nul, kNul);
     fillChunk(lineFeed, kLineFeed);
     fillChunk(carriageReturn, kCarriageReturn);
     fillChunk(ctrlZ, kCtrlZ);
     for (; static_cast<std::size_t>(stop - p) >= kChunkSize; p += kChunkSize) {
         loadChunk(chunk, p);
-        const ByteChunk special = (chunk == nul) | (chunk == lineFeed) | (chunk == carriageReturn) | (chunk == ctrlZ);
+        const Chunk special = (chunk == nul) | (chunk == lineFeed) | (chunk == carriageReturn) | (chunk == ctrlZ);
         if (std::uint32_t bits = PlainChunks::bits(special)) return p + __builtin_ctz(bits);
     }
     return std::find_if(p, stop, isSpecial);
 }
 
-// The last CR or LF in [start, stop), or nullptr when there is none; 32
-// bytes at a time from the end.
+// The last CR or LF in [start, stop), or nullptr when there is none; a
+// chunk at a time from the end.
 const char* findLastLineEnd(const char* start, const char* stop) {
-    ByteChunk lineFeed, carriageReturn, chunk;
+    using Chunk = PlainChunks::Chunk;
+    constexpr std::size_t kChunkSize = PlainChunks::kSize;
+    Chunk lineFeed, carriageReturn, chunk;
     fillChunk(lineFeed, kLineFeed);
     fillChunk(carriageReturn, kCarriageReturn);
     for (const char* p = stop; static_cast<std::size_t>(p - start) >= kChunkSize;) {
