@@ -20,6 +20,8 @@ namespace {
 // Where appending looks for a Ctrl-Z left by an older DOS editor.
 constexpr std::int64_t kTailScanSize = 128;
 
+constexpr std::uintptr_t kPageSize = 4096;
+
 bool isSpecial(char c) { return c == kNul || c == kLineFeed || c == kCarriageReturn || c == kCtrlZ; }
 
 bool isLineEnd(char c) { return c == kLineFeed || c == kCarriageReturn; }
@@ -88,7 +90,8 @@ TextFile::TextFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {
 TextFile::TextFile(TextFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       path_(std::move(other.path_)),
-      buffer_(std::move(other.buffer_)),
+      storage_(std::move(other.storage_)),
+      buffer_(std::exchange(other.buffer_, nullptr)),
       bufferSize_(other.bufferSize_),
       begin_(other.begin_),
       end_(other.end_),
@@ -153,7 +156,12 @@ TextFile TextFile::open(std::string_view name, Use use) {
         // meanwhile is read in more pieces), a big one kReadBufferSize.
         file.bufferSize_ = static_cast<std::size_t>(
             std::clamp<std::int64_t>(status.size, 1, static_cast<std::int64_t>(kReadBufferSize)));
-        file.buffer_ = std::make_unique_for_overwrite<char[]>(file.bufferSize_);
+        // The buffer starts on a page: the kernel's copy into it runs at
+        // a fraction of its speed on some processors when the buffer and
+        // the cached file are placed differently within their pages.
+        file.storage_ = std::make_unique_for_overwrite<char[]>(file.bufferSize_ + kPageSize - 1);
+        const auto address = reinterpret_cast<std::uintptr_t>(file.storage_.get());
+        file.buffer_ = file.storage_.get() + (kPageSize - address % kPageSize) % kPageSize;
     }
     return file;
 }
@@ -171,7 +179,7 @@ void TextFile::findAppendPosition(std::int64_t size) {
 bool TextFile::fillBuffer() {
     if (physicalEnd_) return false;
     begin_ = 0;
-    end_ = sys::readSome(fd_, buffer_.get(), bufferSize_, path_);
+    end_ = sys::readSome(fd_, buffer_, bufferSize_, path_);
     if (end_ == 0) physicalEnd_ = true;
     return end_ != 0;
 }
@@ -191,7 +199,7 @@ std::string_view TextFile::readLineView() {
     // Most lines lie whole in the buffer with no NUL: they are returned in
     // place. The byte after the CR must be in the buffer too,
     // since refilling to look for the LF would overwrite the line.
-    const char* data = buffer_.get();
+    const char* data = buffer_;
     const char* start = data + begin_;
     const char* stop = findSpecial(start, data + end_);
     auto length = static_cast<std::size_t>(stop - start);
@@ -216,8 +224,8 @@ std::string_view TextFile::readLineView() {
         if (begin_ == end_ && !fillBuffer()) return line_;
 
         // Take the run of ordinary bytes in one step.
-        start = buffer_.get() + begin_;
-        stop = findSpecial(start, buffer_.get() + end_);
+        start = buffer_ + begin_;
+        stop = findSpecial(start, buffer_ + end_);
         if (stop != start) {
             if (line_.size() + static_cast<std::size_t>(stop - start) > kMaxLineLength)
                 throw FileFailure{"readLine too long", path_, 0};
@@ -246,7 +254,7 @@ std::string_view TextFile::readLineView() {
 std::size_t TextFile::lastLineEndBefore(std::size_t limit) const {
     // A CR takes the LF right after it into the same line end, so the byte
     // after a CR must be in the buffer; the callers' limits leave it there.
-    const char* data = buffer_.get();
+    const char* data = buffer_;
     const char* end = findLastLineEnd(data + begin_, data + limit);
     if (end == nullptr) return begin_;
     const auto at = static_cast<std::size_t>(end - data);
@@ -258,7 +266,7 @@ std::string_view TextFile::peekLines() {
     if (dataEnded_) return {};
     if (begin_ == end_ && !fillBuffer()) return {};
     std::size_t runEnd = lastLineEndBefore(std::min(end_ - 1, begin_ + kMaxLineLength));
-    return {buffer_.get() + begin_, runEnd - begin_};
+    return {buffer_ + begin_, runEnd - begin_};
 }
 
 void TextFile::skipPeeked(std::size_t length) { begin_ += length; }

@@ -114,7 +114,8 @@ private:
     std::string path_;
 
     // Reading.
-    std::unique_ptr<char[]> buffer_;
+    std::unique_ptr<char[]> storage_;
+    char* buffer_ = nullptr;  // in storage_, at the start of a page
     std::size_t bufferSize_ = 0;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;

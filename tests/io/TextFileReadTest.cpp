@@ -119,6 +119,65 @@ TEST(TextFileRead, LinesAcrossTheReadBufferStayWhole) {
     }
 }
 
+TEST(TextFileRead, NulRunsAcrossTheReadBufferAreDroppedWhole) {
+    // A run of NULs that a refill splits, inside a line or after a CR, is
+    // dropped as if it lay whole in one read.
+    struct NulCase {
+        const char* name;
+        std::string tail;   // after the last line before the refill
+        std::size_t split;  // how much of the tail the first read takes
+        std::string joined;  // what that line ends with
+        std::vector<std::string> rest;
+    };
+    const std::string nuls(7, '\0');
+    const NulCase cases[] = {
+        {"inside a line", nuls + "yz\r\nnext", 3, "yz", {"next"}},
+        {"up to the refill, then a LF", nuls + "\nnext", 7, "", {"next"}},
+        {"from the refill on, then a CR LF", nuls + "\r\nnext", 0, "", {"next"}},
+        {"between a CR and a LF", "\r" + nuls + "\nnext", 4, "", {"", "next"}},
+    };
+    Sandbox sandbox;
+    for (const NulCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes;
+        std::vector<std::string> lines = linesUpToTheFirstRefill(bytes);
+        // The last line then ends where the tail's first split bytes fill
+        // the first read.
+        bytes.resize(TextFile::kReadBufferSize - c.split, 'b');
+        lines.back().resize(lines.back().size() + 1 - c.split, 'b');
+        ASSERT_EQ(bytes.size() + c.split, TextFile::kReadBufferSize);
+        sandbox.write("f.txt", bytes + c.tail);
+        lines.back() += c.joined;
+        lines.insert(lines.end(), c.rest.begin(), c.rest.end());
+        EXPECT_EQ(readAll(sandbox.at("f.txt")), lines);
+    }
+}
+
+TEST(TextFileRead, AFileThatGrowsWhileOpenIsReadToItsNewEnd) {
+    // The buffer is sized from the file as it was opened; what is added
+    // meanwhile is still read, line ends split by the growth included.
+    struct GrowthCase {
+        const char* name;
+        std::string atOpen, added;
+        std::vector<std::string> lines;
+    };
+    const GrowthCase cases[] = {
+        {"empty at first", "", "A\r\nBC\nD", {"A", "BC", "D"}},
+        {"a CR LF split by the growth", "A\r", "\nB\r\n", {"A", "B"}},
+        {"a line continued", "AB", "CD\r\nE", {"ABCD", "E"}},
+    };
+    Sandbox sandbox;
+    for (const GrowthCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        sandbox.write("f.txt", c.atOpen);
+        TextFile file = TextFile::openForReading(sandbox.at("f.txt"));
+        sandbox.write("f.txt", c.atOpen + c.added);
+        std::vector<std::string> lines;
+        while (!file.atEnd()) lines.push_back(file.readLine());
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
 TEST(TextFileRead, ALineOverTheLimitFails) {
     Sandbox sandbox;
     const std::string nul(1, '\0');
