@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 
-echo "Running every test: about 4 minutes on 2 cores (two builds, the tests twice, 2 minutes of fuzzing)."
+echo "Running every test: about 4 to 5 minutes on 2 cores (two builds, the tests twice, 2 minutes of fuzzing)."
 source tools/debian-packages.sh
 need_debian_packages "${kestran_build_packages[@]}" "${kestran_test_packages[@]}" || exit 1
 
