@@ -1,24 +1,19 @@
 #pragma once
 
-#include <string_view>
+#include <string>
 
 namespace kestran {
 
-/// An exclusive advisory lock (flock) on an existing file, held until the
-/// object is destroyed. The lock belongs to the file itself, so runs on
-/// other nodes that reach it through a symbolic or hard link wait for it
-/// too. Opening the same file again under this lock must not lock again:
-/// two flocks on two open descriptions conflict even within one process.
-class FileLock {
-public:
-    /// Waits for the lock; throws FileFailure when the file cannot be opened.
-    explicit FileLock(std::string_view name);
-    ~FileLock();
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
+/// The longest a run waits for another run's lock: long enough for any
+/// run's file work, short enough that a stopped or hung node cannot hold up
+/// the logons of every other node.
+inline constexpr int kLockWaitMilliseconds = 10'000;
 
-private:
-    int fd_ = -1;
-};
+/// Takes the exclusive lock that runs share a file under, on the open file
+/// fd, waiting for it at most kLockWaitMilliseconds; throws FileFailure when
+/// it is still held elsewhere then. Where the file system cannot lock at all
+/// the file is used unlocked, as a single-node board always did. The lock
+/// lasts until the descriptor is closed.
+void lockFile(int fd, const std::string& path);
 
 }  // namespace kestran

@@ -37,6 +37,22 @@ void ignoreInterruptions() {
     setHandler(SIGTERM, onTermination);
 }
 
+namespace {
+
+void setTerminationBlocked(int how) {
+    sigset_t termination;
+    sigemptyset(&termination);
+    sigaddset(&termination, SIGTERM);
+    ::sigprocmask(how, &termination, nullptr);
+}
+
+}  // namespace
+
+TerminationHold::TerminationHold() { setTerminationBlocked(SIG_BLOCK); }
+
+// A SIGTERM that came meanwhile is delivered here and ends the run.
+TerminationHold::~TerminationHold() { setTerminationBlocked(SIG_UNBLOCK); }
+
 void restoreTerminalOnTermination(int fd, std::string_view restore) {
     restoreLength = std::min(restore.size(), sizeof restoreBytes - 1);
     std::copy_n(restore.data(), restoreLength, restoreBytes);

@@ -2,12 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
 #include "io/FileFailure.h"
 
@@ -21,10 +21,11 @@ namespace {
 
 }  // namespace
 
-int openFile(const std::string& path, int flags, unsigned mode) {
+int openFile(const std::string& path, Access access) {
+    const int flags = access == Access::ReadOnly ? O_RDONLY : O_RDWR | O_CREAT;
     int fd;
     do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+        fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) fail("open", path, errno);
     return fd;
@@ -81,18 +82,59 @@ void writeAllAt(int fd, std::string_view bytes, std::int64_t offset, const std::
     }
 }
 
-std::int64_t fileSize(int fd, const std::string& path) {
+FileStatus fileStatus(int fd, const std::string& path) {
     struct stat status {};
     if (::fstat(fd, &status) != 0) fail("fstat", path, errno);
-    return status.st_size;
+    FileStatus result;
+    result.size = status.st_size;
+    result.kind = S_ISREG(status.st_mode)   ? FileKind::Regular
+                  : S_ISCHR(status.st_mode) ? FileKind::CharacterDevice
+                                            : FileKind::Other;
+    result.anyWriteBit = (status.st_mode & 0222) != 0;
+    return result;
 }
 
-void lockExclusive(int fd, const std::string& path) {
+void clearNonBlocking(int fd, const std::string& path) {
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) fail("fcntl", path, errno);
+}
+
+void truncateFile(int fd, std::int64_t size, const std::string& path) {
     int result;
     do {
-        result = ::flock(fd, LOCK_EX);
+        result = ::ftruncate(fd, static_cast<off_t>(size));
     } while (result != 0 && errno == EINTR);
-    if (result != 0) fail("flock", path, errno);
+    if (result != 0) fail("ftruncate", path, errno);
+}
+
+LockAttempt tryLockExclusive(int fd, const std::string& path) {
+    // One byte at 2^62: never data, so a lock that a system enforces (as
+    // Windows does) cannot get in the way of the program's own reads.
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = off_t{1} << 62;
+    lock.l_len = 1;
+    int result;
+    do {
+        result = ::fcntl(fd, F_OFD_SETLK, &lock);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0) return LockAttempt::Locked;
+    if (errno == EAGAIN || errno == EACCES) return LockAttempt::HeldElsewhere;
+    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) return LockAttempt::Unsupported;
+    fail("lock", path, errno);
+}
+
+std::int64_t steadyMilliseconds() noexcept {
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+void sleepMilliseconds(int milliseconds) noexcept {
+    timespec pause {milliseconds / 1000, (milliseconds % 1000) * 1'000'000L};
+    while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
 }
 
 void writeQuietly(int fd, std::string_view bytes) noexcept {
@@ -123,9 +165,17 @@ bool entryExists(const std::string& path) noexcept {
 std::vector<std::string> directoryEntries(const std::string& path) {
     std::vector<std::string> names;
     DIR* directory = ::opendir(path.c_str());
-    if (directory == nullptr) return names;
-    while (const dirent* entry = ::readdir(directory)) names.emplace_back(entry->d_name);
+    if (directory == nullptr) fail("opendir", path, errno);
+    // A listing cut short by an error would look like a missing entry.
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(directory);
+        if (entry == nullptr) break;
+        names.emplace_back(entry->d_name);
+    }
+    int error = errno;
     ::closedir(directory);
+    if (error != 0) fail("readdir", path, error);
     return names;
 }
 

@@ -72,7 +72,7 @@ bool canMountPrivately();
 std::vector<std::string> failCall(const std::string& call, const std::string& pathEnd, int skip = 0,
                                   int times = -1);
 
-/// An exclusive flock on a file, held by the test until released.
+/// The exclusive lock that runs take on a file, held by the test until released.
 class HeldLock {
 public:
     explicit HeldLock(const std::string& path);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,19 +63,55 @@ TEST(TextFileAppend, OpenFailsWithoutADirectoryOrAName) {
     EXPECT_FALSE(sandbox.exists("no"));
 }
 
-TEST(TextFileAppend, OutputGoesOutInWholeBuffersAndFailedOutputIsDropped) {
-    // Up to 511 bytes wait in the buffer, so a full disk shows first at close.
-    {
-        TextFile file = TextFile::openForAppending("/dev/full");
-        file.writeLine(std::string(509, 'x'));
-        EXPECT_THROW(file.close(), FileFailure);
+TEST(TextFileAppend, ARecordGoesOutWholeAtClose) {
+    // Nothing reaches the file before close, so a full disk shows there,
+    // however long the record.
+    TextFile file = TextFile::openForAppending("/dev/full");
+    file.writeLine(std::string(5000, 'x'));
+    file.writeLine("y");
+    EXPECT_THROW(file.close(), FileFailure);
+}
+
+// A file size limit makes a write stop part-way, as a disk that fills up.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ignoredBefore_ = ::signal(SIGXFSZ, SIG_IGN);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    // The 512th byte fills the buffer, which is written at once; the failed
-    // bytes are dropped, so close has nothing left to write and succeeds.
-    {
-        TextFile file = TextFile::openForAppending("/dev/full");
-        EXPECT_THROW(file.writeLine(std::string(510, 'x')), FileFailure);
-        EXPECT_NO_THROW(file.close());
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        ::signal(SIGXFSZ, ignoredBefore_);
+    }
+
+private:
+    rlimit saved_ {};
+    void (*ignoredBefore_)(int) = nullptr;
+};
+
+TEST(TextFileAppend, ARecordCutShortIsTakenOutAndTheFilePutBack) {
+    const AppendCase cases[] = {
+        {"behind the last line", "A\r\n", {std::string(300, 'x')}, "A\r\n"},
+        {"over a Ctrl-Z and what follows it", "A\r\n\x1a" "BBBB", {std::string(300, 'x')}, "A\r\n\x1a" "BBBB"},
+        {"a file the append created stays, empty", std::nullopt, {std::string(300, 'x')}, ""},
+        {"a record of many lines", "A\r\n", {"1", "2", std::string(300, 'x'), "4"}, "A\r\n"},
+    };
+    Sandbox sandbox;
+    for (const AppendCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = sandbox.at("f.txt");
+        std::remove(path.c_str());
+        if (c.before) sandbox.write("f.txt", *c.before);
+        {
+            FileSizeLimit limit(100);
+            TextFile file = TextFile::openForAppending(path);
+            for (const std::string& line : c.lines) file.writeLine(line);
+            EXPECT_THROW(file.close(), FileFailure);
+        }
+        EXPECT_EQ(sandbox.read("f.txt"), c.after);
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <map>
@@ -237,10 +236,17 @@ TEST(ScreenRun, ATerminalLeftInDisorderIsTakenOverWhole) {
     // background, a small scroll region and a hidden cursor.
     Sandbox board;
     setUpDuplicate(board);
-    std::string disorder = "printf 'OLD TEXT\\033[12;70HMIDDLE\\033[25;70HBOTTOM\\033[44m\\033[3;8r\\033[?25l'; ";
-    TerminalRun run = runInTerminal(board, 80, 25, disorder + kestranCommand());
-    expectCleanExit(run);
-    EXPECT_TRUE(showsExactly(run.screen, kDuplicateRun));
+    // Line wrap switched off too: on a narrow terminal the long lines must
+    // still continue on the next row rather than be cut.
+    std::string disorder =
+        "printf 'OLD TEXT\\033[12;70HMIDDLE\\033[25;70HBOTTOM\\033[44m\\033[3;8r\\033[?25l\\033[?7l'; ";
+    for (int columns : {80, 40}) {
+        SCOPED_TRACE(columns);
+        TerminalRun run = runInTerminal(board, columns, 25, disorder + kestranCommand());
+        expectCleanExit(run);
+        EXPECT_TRUE(showsExactly(run.screen, kDuplicateRun));
+        setUpDuplicate(board);
+    }
 }
 
 TEST(ScreenRedirected, TheScreenIsOnlyClearedAndTheFileHoldsPlainDosLines) {
@@ -257,9 +263,15 @@ TEST(ScreenTermination, SigtermDuringTheRunGivesTheTerminalBack) {
     // header on the screen: the moment to see the run's own terminal state.
     Sandbox board;
     setUpDuplicate(board);
-    int list = ::open(board.at("KESTRAN.DAT").c_str(), O_RDONLY | O_CLOEXEC);
+    // The lock the runs take: one byte at 2^62, held by the open file.
+    int list = ::open(board.at("KESTRAN.DAT").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(list, 0);
-    ASSERT_EQ(::flock(list, LOCK_EX), 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = off_t{1} << 62;
+    lock.l_len = 1;
+    ASSERT_EQ(::fcntl(list, F_OFD_SETLK, &lock), 0);
 
     TmuxPane pane(80, 25);
     ASSERT_TRUE(pane.start(board.path(), kestranCommand())) << pane.error();
