@@ -9,11 +9,11 @@ install(TARGETS kestran RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # strings; a stripped install (`cmake --install --strip`, and the package)
 # drops it too, as Debian's own packages do.
 find_program(KESTRAN_OBJCOPY NAMES ${CMAKE_OBJCOPY} objcopy)
-if(KESTRAN_OBJCOPY)
+if(KESTRAN_OBJCOPY AND NOT WIN32)
   install(CODE "
     if(CMAKE_INSTALL_DO_STRIP)
       execute_process(COMMAND \"${KESTRAN_OBJCOPY}\" --remove-section=.comment
-                      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/kestran\"
+                      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:kestran>\"
                       COMMAND_ERROR_IS_FATAL ANY)
     endif()")
 endif()
