@@ -24,6 +24,14 @@ struct AppendCase {
     std::string after;
 };
 
+// The case's file as it is before the append: its bytes, or missing.
+std::string fileAsBefore(const Sandbox& sandbox, const AppendCase& c) {
+    std::string path = sandbox.at("f.txt");
+    std::remove(path.c_str());
+    if (c.before) sandbox.write("f.txt", *c.before);
+    return path;
+}
+
 TEST(TextFileAppend, StartsAtTheTailCtrlZAndNeverShortens) {
     const std::string farCtrlZ = "A\r\n\x1a" + std::string(200, 'p');
     const AppendCase cases[] = {
@@ -45,9 +53,7 @@ TEST(TextFileAppend, StartsAtTheTailCtrlZAndNeverShortens) {
     Sandbox sandbox;
     for (const AppendCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string path = sandbox.at("f.txt");
-        std::remove(path.c_str());
-        if (c.before) sandbox.write("f.txt", *c.before);
+        const std::string path = fileAsBefore(sandbox, c);
         TextFile file = TextFile::openForAppending(path);
         for (const std::string& line : c.lines) file.writeLine(line);
         file.close();
@@ -102,9 +108,7 @@ TEST(TextFileAppend, ARecordCutShortIsTakenOutAndTheFilePutBack) {
     Sandbox sandbox;
     for (const AppendCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string path = sandbox.at("f.txt");
-        std::remove(path.c_str());
-        if (c.before) sandbox.write("f.txt", *c.before);
+        const std::string path = fileAsBefore(sandbox, c);
         {
             FileSizeLimit limit(100);
             TextFile file = TextFile::openForAppending(path);
