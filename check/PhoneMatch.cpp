@@ -34,82 +34,91 @@ bool occursAt(const char* text, std::string_view upperPhone) {
 // matches only itself, which the exact check turns down.
 char foldBit(char upper) { return isUpperLetter(upper) ? 0x20 : 0; }
 
-// Where the phone's two tested bytes stand: its last byte and the first
-// byte of the run of letters and digits it ends with (the last group of a
-// number such as 503-555-0142). Callers close to each other share their
-// first groups, so the last one tells their numbers apart: on a list of
-// neighbours the first and last byte of the phone fit a tenth of the lines,
-// the two ends of its last group a hundredth. A phone that does not end in
-// a letter or digit, or whose last group is one byte, has its first and last
-// byte tested.
-struct TestedBytes {
-    std::size_t first = 0, last = 0;
+// A phone as the search tests it: which of its bytes are tested before it
+// is compared whole. The first and last byte always; on a list where many
+// places pass those two, also one between them: the first of the run of
+// letters and digits the phone ends with (the last group of a number such
+// as 503-555-0142), else the middle byte. Callers close to each other share
+// their first groups, so on a list of neighbours the first and last byte
+// fit a tenth of the lines, and the last group's first byte turns down most
+// of those.
+struct PhoneTest {
+    std::string_view upper;
+    std::size_t middle = 0;
+    bool foldEnds = false;    // the first or last byte is a letter
+    bool foldMiddle = false;  // so is the one between them
+
+    explicit PhoneTest(std::string_view upperPhone) : upper(upperPhone) {
+        if (upper.empty()) return;  // never searched for
+        const std::size_t last = upper.size() - 1;
+        auto isLetterOrDigit = [](char c) { return isUpperLetter(c) || (c >= '0' && c <= '9'); };
+        std::size_t group = last;
+        while (group > 0 && isLetterOrDigit(upper[group - 1])) --group;
+        middle = isLetterOrDigit(upper[last]) && group != 0 && group != last ? group : upper.size() / 2;
+        foldEnds = isUpperLetter(upper.front()) || isUpperLetter(upper.back());
+        foldMiddle = isUpperLetter(upper[middle]);
+    }
 };
 
-bool isLetterOrDigit(char upper) { return isUpperLetter(upper) || (upper >= '0' && upper <= '9'); }
-
-TestedBytes testedBytes(std::string_view upperPhone) {
-    TestedBytes tested{0, upperPhone.size() - 1};
-    std::size_t group = tested.last;
-    while (group > 0 && isLetterOrDigit(upperPhone[group - 1])) --group;
-    if (isLetterOrDigit(upperPhone[tested.last]) && group != tested.last) tested.first = group;
-    return tested;
-}
-
-// The places of one chunk where the phone's two tested bytes fit; the
-// folding is left out when neither is a letter, as in every real number.
-// With kStopAtDropped, also the places that hold a NUL or Ctrl-Z, where the
+// The places of one chunk where the phone's tested bytes fit; the folding
+// is left out when none is a letter, as in every real number. With
+// kStopAtDropped, also the places that hold a NUL or Ctrl-Z, where the
 // search of a run of lines must stop (see TextFile::peekLines).
-template <class Chunk, bool kFold, bool kStopAtDropped>
+template <class Chunk, bool kFold, bool kMiddle, bool kStopAtDropped>
 struct PlaceTest {
-    Chunk firstFold, firstWant, lastFold, lastWant, nul, ctrlZ;
-    std::size_t firstOffset, lastOffset;
+    Chunk firstFold, firstWant, middleFold, middleWant, lastFold, lastWant, nul, ctrlZ;
+    std::size_t middleOffset, lastOffset;
 
-    PlaceTest(std::string_view upperPhone, TestedBytes tested)
-        : firstOffset(tested.first), lastOffset(tested.last) {
-        const char first = upperPhone[firstOffset];
-        const char last = upperPhone[lastOffset];
-        fillChunk(firstFold, foldBit(first));
-        fillChunk(firstWant, static_cast<char>(first | foldBit(first)));
-        fillChunk(lastFold, foldBit(last));
-        fillChunk(lastWant, static_cast<char>(last | foldBit(last)));
+    explicit PlaceTest(const PhoneTest& phone) : middleOffset(phone.middle), lastOffset(phone.upper.size() - 1) {
+        auto want = [](Chunk& fold, Chunk& wanted, char upper) {
+            fillChunk(fold, foldBit(upper));
+            fillChunk(wanted, static_cast<char>(upper | foldBit(upper)));
+        };
+        want(firstFold, firstWant, phone.upper.front());
+        want(middleFold, middleWant, phone.upper[middleOffset]);
+        want(lastFold, lastWant, phone.upper.back());
         fillChunk(nul, kNul);
         fillChunk(ctrlZ, kCtrlZ);
     }
 
     void places(Chunk& fit, const char* at) const {
-        Chunk first, last;
-        loadChunk(first, at + firstOffset);
+        Chunk start, last;
+        loadChunk(start, at);
         loadChunk(last, at + lastOffset);
+        Chunk first = start;
         if constexpr (kFold) {
             first |= firstFold;
             last |= lastFold;
         }
         fit = (first == firstWant) & (last == lastWant);
-        if constexpr (kStopAtDropped) {
-            Chunk start;
-            loadChunk(start, at);
-            fit |= (start == nul) | (start == ctrlZ);
+        if constexpr (kMiddle) {
+            Chunk middle;
+            loadChunk(middle, at + middleOffset);
+            if constexpr (kFold) middle |= middleFold;
+            fit &= middle == middleWant;
         }
+        if constexpr (kStopAtDropped) fit |= (start == nul) | (start == ctrlZ);
     }
 };
 
 // The first place in the text where the phone occurs (or, with
 // kStopAtDropped, where a NUL or Ctrl-Z lies), or npos. Tests many places
-// at once and compares the whole phone only where its two tested bytes
-// fit: in a list of numbers that leaves few places to look at closely.
-template <class Chunks, bool kFold, bool kStopAtDropped>
-std::size_t findFirstPlace(std::string_view text, std::string_view upperPhone) {
+// at once and compares the whole phone only where its tested bytes fit; adds
+// the number of those places to fits.
+template <class Chunks, bool kFold, bool kMiddle, bool kStopAtDropped>
+std::size_t findFirstPlace(std::string_view text, const PhoneTest& phone, std::size_t& fits) {
     using Chunk = typename Chunks::Chunk;
     constexpr std::size_t kChunkSize = Chunks::kSize;
     constexpr std::size_t kStepSize = kChunksPerStep * kChunkSize;
-    const PlaceTest<Chunk, kFold, kStopAtDropped> test(upperPhone, testedBytes(upperPhone));
+    const PlaceTest<Chunk, kFold, kMiddle, kStopAtDropped> test(phone);
+    const std::string_view upperPhone = phone.upper;
     const char* data = text.data();
     auto holds = [&](std::size_t place) {
         return (kStopAtDropped && isNulOrCtrlZ(data[place])) || occursAt(data + place, upperPhone);
     };
     auto findInFit = [&](const Chunk& fit, std::size_t chunk) {
         for (std::uint32_t bits = Chunks::bits(fit); bits != 0; bits &= bits - 1) {
+            ++fits;
             std::size_t place = chunk + static_cast<std::size_t>(__builtin_ctz(bits));
             if (holds(place)) return place;
         }
@@ -145,36 +154,67 @@ std::size_t findFirstPlace(std::string_view text, std::string_view upperPhone) {
 }
 
 // Each search built for AVX2 and plain, the one for this processor called.
-template <bool kFold, bool kStopAtDropped>
-KESTRAN_AVX2_LOOP std::size_t findWithAvx2(std::string_view text, std::string_view upperPhone) {
-    return findFirstPlace<Avx2Chunks, kFold, kStopAtDropped>(text, upperPhone);
+template <bool kFold, bool kMiddle, bool kStopAtDropped>
+KESTRAN_AVX2_LOOP std::size_t findWithAvx2(std::string_view text, const PhoneTest& phone, std::size_t& fits) {
+    return findFirstPlace<Avx2Chunks, kFold, kMiddle, kStopAtDropped>(text, phone, fits);
 }
 
-template <bool kFold, bool kStopAtDropped>
-KESTRAN_PLAIN_LOOP std::size_t findPlain(std::string_view text, std::string_view upperPhone) {
-    return findFirstPlace<PlainChunks, kFold, kStopAtDropped>(text, upperPhone);
+template <bool kFold, bool kMiddle, bool kStopAtDropped>
+KESTRAN_PLAIN_LOOP std::size_t findPlain(std::string_view text, const PhoneTest& phone, std::size_t& fits) {
+    return findFirstPlace<PlainChunks, kFold, kMiddle, kStopAtDropped>(text, phone, fits);
 }
 
-template <bool kFold, bool kStopAtDropped>
-std::size_t find(std::string_view text, std::string_view upperPhone) {
-    return useAvx2Loop() ? findWithAvx2<kFold, kStopAtDropped>(text, upperPhone)
-                         : findPlain<kFold, kStopAtDropped>(text, upperPhone);
+template <bool kFold, bool kMiddle, bool kStopAtDropped>
+std::size_t findFor(std::string_view text, const PhoneTest& phone, std::size_t& fits) {
+    return useAvx2Loop() ? findWithAvx2<kFold, kMiddle, kStopAtDropped>(text, phone, fits)
+                         : findPlain<kFold, kMiddle, kStopAtDropped>(text, phone, fits);
 }
 
-bool foldsATestedByte(std::string_view upperPhone) {
-    const TestedBytes tested = testedBytes(upperPhone);
-    return isUpperLetter(upperPhone[tested.first]) || isUpperLetter(upperPhone[tested.last]);
+// The phone neither empty nor longer than the text.
+template <bool kStopAtDropped>
+std::size_t find(std::string_view text, const PhoneTest& phone, bool withMiddle, std::size_t& fits) {
+    if (withMiddle)
+        return phone.foldEnds || phone.foldMiddle ? findFor<true, true, kStopAtDropped>(text, phone, fits)
+                                                  : findFor<false, true, kStopAtDropped>(text, phone, fits);
+    return phone.foldEnds ? findFor<true, false, kStopAtDropped>(text, phone, fits)
+                          : findFor<false, false, kStopAtDropped>(text, phone, fits);
 }
+
+// Whether the search of the next run of lines tests the middle byte too.
+// A place that passes the test but holds no phone costs as much as testing
+// a byte more at a few thousand places, so the middle byte is tested once a
+// run lets many places through, and left out again now and then to see
+// whether the list has changed.
+class TestChoice {
+public:
+    bool withMiddle() const { return runsWithMiddle_ > 0; }
+
+    void after(std::size_t fits) {
+        if (runsWithMiddle_ > 0) {
+            --runsWithMiddle_;
+        } else if (fits > kManyFits) {
+            runsWithMiddle_ = kRunsBeforeRetry;
+        }
+    }
+
+private:
+    static constexpr std::size_t kManyFits = 12;  // in a run of up to 32 KB
+    static constexpr int kRunsBeforeRetry = 32;
+    int runsWithMiddle_ = 0;
+};
 
 // Where the phone first occurs in a run of lines or a NUL or Ctrl-Z first
 // lies, whichever comes first, or npos; the phone is neither empty nor
 // holds a line-end or dropped byte.
-std::size_t findInRun(std::string_view lines, std::string_view upperPhone) {
-    if (upperPhone.size() > lines.size()) {
+std::size_t findInRun(std::string_view lines, const PhoneTest& phone, TestChoice& choice) {
+    if (phone.upper.size() > lines.size()) {
         auto dropped = std::find_if(lines.begin(), lines.end(), isNulOrCtrlZ);
         return dropped == lines.end() ? std::string_view::npos : static_cast<std::size_t>(dropped - lines.begin());
     }
-    return foldsATestedByte(upperPhone) ? find<true, true>(lines, upperPhone) : find<false, true>(lines, upperPhone);
+    std::size_t fits = 0;
+    const std::size_t found = find<true>(lines, phone, choice.withMiddle(), fits);
+    choice.after(fits);
+    return found;
 }
 
 }  // namespace
@@ -194,7 +234,8 @@ std::string upperCaseAscii(std::string_view bytes) {
 std::size_t findUpperCased(std::string_view text, std::string_view upperPhone) {
     if (upperPhone.empty()) return 0;
     if (upperPhone.size() > text.size()) return std::string_view::npos;
-    return foldsATestedByte(upperPhone) ? find<true, false>(text, upperPhone) : find<false, false>(text, upperPhone);
+    std::size_t fits = 0;
+    return find<false>(text, PhoneTest(upperPhone), false, fits);
 }
 
 bool lineMatches(std::string_view line, std::string_view upperPhone) {
@@ -208,6 +249,8 @@ bool scanForPhone(TextFile& list, std::string_view phone) {
     // by line: an empty one matches the first line that is not empty, one
     // with a NUL or Ctrl-Z no line at all.
     const bool searchRuns = !upperPhone.empty() && !holdsLineBreakOrDropped(upperPhone);
+    const PhoneTest phoneTest(upperPhone);
+    TestChoice choice;
     // Set when the next line holds a NUL or Ctrl-Z and so is read alone.
     bool readNextAlone = !searchRuns;
     while (!list.atEnd()) {
@@ -217,7 +260,7 @@ bool scanForPhone(TextFile& list, std::string_view phone) {
             if (lineMatches(list.readLineView(), upperPhone)) return true;
             continue;
         }
-        std::size_t found = findInRun(lines, upperPhone);
+        std::size_t found = findInRun(lines, phoneTest, choice);
         if (found == std::string_view::npos) {
             list.skipPeeked(lines.size());
         } else if (isNulOrCtrlZ(lines[found])) {

@@ -243,6 +243,34 @@ TEST(ScanProperty, LongListsScanAsThePlainReadingAcrossBufferRefills) {
     }
 }
 
+TEST(ScanProperty, ListsOfNearMissesScanAsThePlainReading) {
+    // Nearly every line holds the phone with one byte between its ends
+    // changed, so that the first and last byte fit everywhere and the scan
+    // tests a third byte too: a number, and a name in mixed case.
+    Sandbox sandbox;
+    Random random(5);
+    for (int i = 0; i < 40; ++i) {
+        const std::string phone = i % 2 ? "SmithSon" : "503-555-0142";
+        const std::string changes = i % 2 ? "hHnNsSx5" : "0123456789";
+        std::string input;
+        const std::size_t size = 50000 + below(random, 300000);
+        while (input.size() < size) {
+            std::string near = i % 2 ? "sMITHsON" : phone;
+            near[1 + below(random, near.size() - 2)] = changes[below(random, changes.size())];
+            input += near + randomList(random, 1);
+        }
+        // The phone itself late in the list, at times split by a NUL.
+        if (below(random, 2)) {
+            std::string late = phone;
+            if (below(random, 3) == 0) late.insert(1 + below(random, late.size() - 1), 1, kNul);
+            input.insert(input.size() - below(random, input.size() / 4), late + "\r\n");
+        }
+        SCOPED_TRACE("case " + std::to_string(i));
+        expectSameScan(sandbox, input, phone);
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
 TEST(ScanProperty, LinesNearTheLengthLimitFailOnlyWhenThePlainReadingDoes) {
     // The limit falls inside runs of plain lines and at every distance from
     // a refill of the buffer.
