@@ -245,10 +245,11 @@ TEST(ScanProperty, LongListsScanAsThePlainReadingAcrossBufferRefills) {
 
 TEST(ScanProperty, ListsOfNearMissesScanAsThePlainReading) {
     // Nearly every line holds the phone with one byte between its ends
-    // changed, so that the first and last byte fit everywhere and the scan
+    // changed, so that its first and last byte fit everywhere and the scan
     // tests a third byte too: a number, and a name in mixed case.
     Sandbox sandbox;
     Random random(5);
+    const std::string ends[] = {"\r\n", "\r\n", "\r\n", "\n", "\r", std::string("\0\r\n", 3)};
     for (int i = 0; i < 40; ++i) {
         const std::string phone = i % 2 ? "SmithSon" : "503-555-0142";
         const std::string changes = i % 2 ? "hHnNsSx5" : "0123456789";
@@ -256,11 +257,14 @@ TEST(ScanProperty, ListsOfNearMissesScanAsThePlainReading) {
         const std::size_t size = 50000 + below(random, 300000);
         while (input.size() < size) {
             std::string near = i % 2 ? "sMITHsON" : phone;
-            near[1 + below(random, near.size() - 2)] = changes[below(random, changes.size())];
-            input += near + randomList(random, 1);
+            std::size_t changed = 1 + below(random, near.size() - 2);
+            char change = changes[below(random, changes.size())];
+            if (upperCasePlainly(std::string(1, change))[0] == upperCasePlainly(phone)[changed]) change = '#';
+            near[changed] = change;
+            input += near + " JANE Q. CALLER" + ends[below(random, std::size(ends))];
         }
         // The phone itself late in the list, at times split by a NUL.
-        if (below(random, 2)) {
+        if (below(random, 3) != 0) {
             std::string late = phone;
             if (below(random, 3) == 0) late.insert(1 + below(random, late.size() - 1), 1, kNul);
             input.insert(input.size() - below(random, input.size() / 4), late + "\r\n");
