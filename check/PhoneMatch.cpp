@@ -116,8 +116,8 @@ std::size_t findFirstPlace(std::string_view text, const PhoneTest& phone, std::s
     auto holds = [&](std::size_t place) {
         return (kStopAtDropped && isNulOrCtrlZ(data[place])) || occursAt(data + place, upperPhone);
     };
-    auto findInFit = [&](const Chunk& fit, std::size_t chunk) {
-        for (std::uint32_t bits = Chunks::bits(fit); bits != 0; bits &= bits - 1) {
+    auto findInFit = [&](std::uint32_t bits, std::size_t chunk) {
+        for (; bits != 0; bits &= bits - 1) {
             ++fits;
             std::size_t place = chunk + static_cast<std::size_t>(__builtin_ctz(bits));
             if (holds(place)) return place;
@@ -126,22 +126,25 @@ std::size_t findFirstPlace(std::string_view text, const PhoneTest& phone, std::s
     };
     const std::size_t places = text.size() - upperPhone.size() + 1;
     std::size_t at = 0;
+    Chunk fit;
+    // The bits of a step's chunks are taken at once, so that no vector is
+    // kept in memory (which a Windows build cannot keep aligned for AVX).
     for (; at + kStepSize <= places; at += kStepSize) {
-        Chunk fit[kChunksPerStep];
-        Chunk anyFit = Chunk{};
+        std::uint32_t bits[kChunksPerStep];
+        std::uint32_t any = 0;
         for (std::size_t k = 0; k != kChunksPerStep; ++k) {
-            test.places(fit[k], data + at + k * kChunkSize);
-            anyFit |= fit[k];
+            test.places(fit, data + at + k * kChunkSize);
+            bits[k] = Chunks::bits(fit);
+            any |= bits[k];
         }
-        if (!Chunks::anyByteSet(anyFit)) continue;
+        if (any == 0) continue;
         for (std::size_t k = 0; k != kChunksPerStep; ++k)
-            if (std::size_t found = findInFit(fit[k], at + k * kChunkSize); found != std::string_view::npos)
+            if (std::size_t found = findInFit(bits[k], at + k * kChunkSize); found != std::string_view::npos)
                 return found;
     }
     for (; at + kChunkSize <= places; at += kChunkSize) {
-        Chunk fit;
         test.places(fit, data + at);
-        if (std::size_t found = findInFit(fit, at); found != std::string_view::npos) return found;
+        if (std::size_t found = findInFit(Chunks::bits(fit), at); found != std::string_view::npos) return found;
     }
     for (; at < places; ++at)
         if (holds(at)) return at;
