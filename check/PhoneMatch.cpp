@@ -201,7 +201,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kManyFits = 12;  // in a run of up to 32 KB
+    static constexpr std::size_t kManyFits = 32;  // in a run of up to 32 KB
     static constexpr int kRunsBeforeRetry = 32;
     int runsWithMiddle_ = 0;
 };
