@@ -19,13 +19,15 @@ namespace kestran {
 // Many bytes tested at once with the compiler's vector extension, so that
 // the loops read the same on every target. A loop over chunks is written
 // once, as a template over a set of chunk operations: PlainChunks, sixteen
-// bytes, which every processor holds in one register (a wider vector would
-// be taken apart byte by byte there), and on x86-64 also Avx2Chunks, 32
-// bytes. It is then built twice: once for processors with AVX2, marked
-// KESTRAN_AVX2_LOOP, and once plain, marked KESTRAN_PLAIN_LOOP; and
-// useAvx2Loop() tells once per run which of the two to call. Elsewhere both
-// give the plain loop. Chunks are passed by reference only, because a
-// vector passed by value changes the calling convention between the two
+// bytes, which every x86-64 (SSE2) and 64-bit ARM processor holds in one
+// register (a wider vector would be taken apart byte by byte there), and on
+// x86-64 also Avx2Chunks, 32 bytes. It is then built twice: once for
+// processors with AVX2, marked KESTRAN_AVX2_LOOP, and once plain, marked
+// KESTRAN_PLAIN_LOOP; useAvx2Loop() tells once per run which of the two to
+// call. Elsewhere both give the plain loop. The choice is made in the
+// program rather than by the loader (target_clones), which needs ifunc
+// support that Windows lacks. Chunks are passed by reference only, because
+// a vector passed by value changes the calling convention between the two
 // builds.
 
 /// Sixteen or thirty-two bytes of a buffer; a comparison gives 0 or -1 in
@@ -49,21 +51,14 @@ void fillChunk(Chunk& chunk, char c) {
     std::memcpy(&chunk, bytes, sizeof chunk);
 }
 
-/// How many chunks a loop tests before it asks whether any byte was set:
-/// that question costs about as much as the tests of one chunk.
+/// How many chunks a loop tests before it asks whether any byte was set in
+/// their bits, so that the branch is taken once for all of them.
 inline constexpr std::size_t kChunksPerStep = 4;
 
-/// The chunk operations that every processor has.
+/// The chunk operation that every processor has.
 struct PlainChunks {
     using Chunk = ByteChunk16;
     static constexpr std::size_t kSize = sizeof(Chunk);
-
-    /// True when any byte of a comparison result is set.
-    static bool anyByteSet(const Chunk& flags) {
-        std::uint64_t lanes[2];
-        std::memcpy(lanes, &flags, sizeof lanes);
-        return (lanes[0] | lanes[1]) != 0;
-    }
 
     /// One bit for each byte of a comparison result, the first byte in bit 0.
     static std::uint32_t bits(const Chunk& flags) {
@@ -93,17 +88,11 @@ struct PlainChunks {
 // operations below are compiled where AVX2 is allowed.
 #define KESTRAN_AVX2_LOOP __attribute__((target("avx2"), flatten))
 
-/// The same operations with one AVX2 instruction each; only for code
-/// marked KESTRAN_AVX2_LOOP.
+/// The same operation with one AVX2 instruction; only for code marked
+/// KESTRAN_AVX2_LOOP.
 struct Avx2Chunks {
     using Chunk = ByteChunk32;
     static constexpr std::size_t kSize = sizeof(Chunk);
-
-    __attribute__((target("avx2"))) static bool anyByteSet(const Chunk& flags) {
-        __m256i v;
-        std::memcpy(&v, &flags, sizeof v);
-        return !_mm256_testz_si256(v, v);
-    }
 
     __attribute__((target("avx2"))) static std::uint32_t bits(const Chunk& flags) {
         __m256i v;
