@@ -1,8 +1,5 @@
 #include "io/Console.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "io/Signals.h"
 #include "io/System.h"
 
@@ -25,20 +22,23 @@ int ansiBackground(int pc) { return 40 + kAnsiOffset[pc & 15]; }
 }  // namespace
 
 Console::Console() {
-    if (sys::isTerminal(STDOUT_FILENO)) {
-        screenFd_ = STDOUT_FILENO;
+    if (sys::isTerminal(sys::standardOutput())) {
+        screenFd_ = sys::standardOutput();
         linesOnScreen_ = true;
     } else {
-        screenFd_ = sys::tryOpenFile("/dev/tty", O_WRONLY | O_NOCTTY);
-        ownsScreenFd_ = screenFd_ >= 0;
+        screenFd_ = sys::openTerminal();
+        ownsScreenFd_ = screenFd_ != sys::kNoFile;
     }
+    if (screenFd_ == sys::kNoFile) return;
+    sys::prepareTerminal(screenFd_);
     int rows = 0;
     int columns = 0;
-    if (screenFd_ >= 0 && sys::terminalSize(screenFd_, rows, columns)) rows_ = rows;
+    if (sys::terminalSize(screenFd_, rows, columns)) rows_ = rows;
 }
 
 Console::~Console() {
     if (started_) toScreen(kRestore);
+    sys::releaseTerminal(screenFd_);
     if (ownsScreenFd_) sys::closeQuietly(screenFd_);
 }
 
@@ -50,7 +50,7 @@ std::string Console::colourSequence() const {
 }
 
 void Console::clear() {
-    if (screenFd_ < 0) return;
+    if (screenFd_ == sys::kNoFile) return;
     if (!started_) {
         started_ = true;
         restoreTerminalOnTermination(screenFd_, kRestore);
@@ -75,7 +75,7 @@ void Console::writeLine(std::string_view text) {
     // area. Redirected output gets the same bytes: the DOS line end.
     std::string line(text);
     line += "\r\n";
-    sys::writeQuietly(linesOnScreen_ ? screenFd_ : STDOUT_FILENO, line);
+    sys::writeQuietly(linesOnScreen_ ? screenFd_ : sys::standardOutput(), line);
 }
 
 }  // namespace kestran

@@ -1,7 +1,5 @@
 #include "io/FileLock.h"
 
-#include <fcntl.h>
-
 #include <string>
 
 #include "io/FileFailure.h"
@@ -12,8 +10,7 @@ namespace kestran {
 
 FileLock::FileLock(std::string_view name) {
     std::string path = hostPath(name);
-    // Read-only is enough for flock, and leaves the file untouched.
-    fd_ = sys::openFile(path, O_RDONLY);
+    fd_ = sys::openFile(path, sys::OpenMode::Lock);
     try {
         sys::lockExclusive(fd_, path);
     } catch (const FileFailure&) {

@@ -2,13 +2,15 @@
 
 #include <string_view>
 
+#include "io/System.h"
+
 namespace kestran {
 
-/// An exclusive advisory lock (flock) on an existing file, held until the
-/// object is destroyed. The lock belongs to the file itself, so runs on
-/// other nodes that reach it through a symbolic or hard link wait for it
-/// too. Opening the same file again under this lock must not lock again:
-/// two flocks on two open descriptions conflict even within one process.
+/// The exclusive lock of an existing file, held until the object is
+/// destroyed. The lock belongs to the file itself, so runs on other nodes
+/// that reach it through a symbolic or hard link wait for it too. Opening
+/// the same file again under this lock must not lock again: two locks
+/// through two open files conflict even within one process.
 class FileLock {
 public:
     /// Waits for the lock; throws FileFailure when the file cannot be opened.
@@ -18,7 +20,7 @@ public:
     FileLock& operator=(const FileLock&) = delete;
 
 private:
-    int fd_ = -1;
+    sys::FileHandle fd_ = sys::kNoFile;
 };
 
 }  // namespace kestran

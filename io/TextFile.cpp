@@ -1,7 +1,5 @@
 #include "io/TextFile.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <utility>
@@ -32,10 +30,10 @@ bool isSpecial(char c) { return c == kNul || c == kLineFeed || c == kCarriageRet
 
 }  // namespace
 
-TextFile::TextFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+TextFile::TextFile(sys::FileHandle fd, std::string path) : fd_(fd), path_(std::move(path)) {}
 
 TextFile::TextFile(TextFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
+    : fd_(std::exchange(other.fd_, sys::kNoFile)),
       path_(std::move(other.path_)),
       buffer_(std::move(other.buffer_)),
       begin_(other.begin_),
@@ -49,19 +47,19 @@ TextFile::TextFile(TextFile&& other) noexcept
 TextFile::~TextFile() { release(); }
 
 void TextFile::release() noexcept {
-    if (fd_ < 0) return;
+    if (fd_ == sys::kNoFile) return;
     try {
         if (!output_.empty()) writeOut(output_);
     } catch (const FileFailure&) {
         // A second failure at exit is not reported: the run has ended.
     }
     output_.clear();
-    sys::closeQuietly(std::exchange(fd_, -1));
+    sys::closeQuietly(std::exchange(fd_, sys::kNoFile));
 }
 
 TextFile TextFile::openForReading(std::string_view name) {
     std::string path = hostPath(name);
-    int fd = sys::openFile(path, O_RDONLY);
+    sys::FileHandle fd = sys::openFile(path, sys::OpenMode::Read);
     TextFile file(fd, std::move(path));
     file.buffer_ = std::make_unique_for_overwrite<char[]>(kReadBufferSize);
     return file;
@@ -69,9 +67,9 @@ TextFile TextFile::openForReading(std::string_view name) {
 
 TextFile TextFile::openForAppending(std::string_view name, Locking locking) {
     std::string path = hostPath(name);
-    // O_RDWR because the tail is read to find where the text ends; a file
+    // Read and write because the tail is read to find where the text ends; a file
     // that cannot be written fails here, before anything is changed.
-    int fd = sys::openFile(path, O_RDWR | O_CREAT);
+    sys::FileHandle fd = sys::openFile(path, sys::OpenMode::ReadWriteCreate);
     TextFile file(fd, std::move(path));
     // Lock before the append position is taken, so that two nodes appending
     // at once cannot both pick the same position.
@@ -219,18 +217,18 @@ void TextFile::writeLine(std::string_view bytes) {
 }
 
 void TextFile::close() {
-    if (fd_ < 0) return;
-    int fd = fd_;
+    if (fd_ == sys::kNoFile) return;
+    sys::FileHandle fd = fd_;
     try {
         if (!output_.empty()) writeOut(output_);
     } catch (const FileFailure&) {
         // The file is released all the same; its failed output is gone.
-        fd_ = -1;
+        fd_ = sys::kNoFile;
         sys::closeQuietly(fd);
         throw;
     }
     output_.clear();
-    fd_ = -1;
+    fd_ = sys::kNoFile;
     sys::closeFile(fd, path_);
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "io/System.h"
+
 namespace kestran {
 
 /// Line-oriented access to a DOS text file, read or appended a whole line at
@@ -80,14 +82,14 @@ public:
     void close();
 
 private:
-    TextFile(int fd, std::string path);
+    TextFile(sys::FileHandle fd, std::string path);
 
     bool fillBuffer();
     std::size_t lastLineEndBefore(std::size_t limit) const;
     void writeOut(std::string_view bytes);
     void release() noexcept;
 
-    int fd_ = -1;
+    sys::FileHandle fd_ = sys::kNoFile;
     std::string path_;
 
     // Reading.

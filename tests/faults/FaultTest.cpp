@@ -4,23 +4,19 @@
 #include <filesystem>
 #include <functional>
 
-#include "tests/faults/Board.h"
+#include "tests/support/Board.h"
 #include "tests/faults/Launch.h"
 
 namespace kestran::faults {
 namespace {
 
-namespace fs = std::filesystem;
+using namespace testing;
 
-struct Ran {
-    int status = -1;
-    std::string output;
-    std::string errors;
-};
+namespace fs = std::filesystem;
 
 // One run in the board, its output kept outside the board so that the
 // board holds only what the run left.
-Ran runIn(const Sandbox& board, const std::vector<std::string>& environment = {},
+RunResult runIn(const Sandbox& board, const std::vector<std::string>& environment = {},
           const std::string& readOnlyMount = "") {
     Sandbox outputs;
     Launch launch;
@@ -29,8 +25,8 @@ Ran runIn(const Sandbox& board, const std::vector<std::string>& environment = {}
     launch.errorPath = outputs.at("stderr");
     launch.environment = environment;
     launch.readOnlyMount = readOnlyMount;
-    Ran ran;
-    ran.status = finish(start(launch));
+    RunResult ran;
+    ran.exitStatus = finish(start(launch));
     ran.output = fileBytes(launch.outputPath);
     ran.errors = fileBytes(launch.errorPath);
     return ran;
@@ -57,8 +53,8 @@ struct FaultCase {
     Files left;  // every regular file afterwards, clock digits masked
 };
 
-void expectCase(const FaultCase& test, const Ran& ran, const Sandbox& board) {
-    EXPECT_EQ(ran.status, 0);
+void expectCase(const FaultCase& test, const RunResult& ran, const Sandbox& board) {
+    EXPECT_EQ(ran.exitStatus, 0);
     EXPECT_EQ(ran.errors, "");
     EXPECT_EQ(ran.output, screenOf(test.ending));
     EXPECT_EQ(maskedFiles(board), test.left);
@@ -126,8 +122,8 @@ TEST(Faults, AReadOnlyFileFailsItsPhaseAndStaysAsItWas) {
         SCOPED_TRACE(test.what);
         Sandbox board;
         setUp(board, test.board);
-        Ran ran = runIn(board, {}, board.at(test.readOnlyMount));
-        ASSERT_NE(ran.status, kMountRefused);
+        RunResult ran = runIn(board, {}, board.at(test.readOnlyMount));
+        ASSERT_NE(ran.exitStatus, kMountRefused);
         expectCase(test, ran, board);
     }
 }

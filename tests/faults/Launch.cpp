@@ -4,7 +4,6 @@
 #include <pty.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -176,18 +175,6 @@ std::vector<std::string> failCall(const std::string& call, const std::string& pa
     };
     if (times >= 0) entries.push_back("KESTRAN_FAIL_TIMES=" + std::to_string(times));
     return entries;
-}
-
-HeldLock::HeldLock(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0) throw std::runtime_error("cannot lock " + path);
-}
-
-HeldLock::~HeldLock() { release(); }
-
-void HeldLock::release() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
 }
 
 }  // namespace kestran::faults

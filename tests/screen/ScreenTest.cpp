@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <map>
@@ -11,6 +10,7 @@
 
 #include "tests/screen/Screen.h"
 #include "tests/screen/TmuxPane.h"
+#include "tests/support/HeldLock.h"
 #include "tests/support/Sandbox.h"
 
 namespace kestran {
@@ -251,9 +251,7 @@ TEST(ScreenTermination, SigtermDuringTheRunGivesTheTerminalBack) {
     // header on the screen: the moment to see the run's own terminal state.
     Sandbox board;
     setUpDuplicate(board);
-    int list = ::open(board.at("KESTRAN.DAT").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(list, 0);
-    ASSERT_EQ(::flock(list, LOCK_EX), 0);
+    testing::HeldLock lock(board.at("KESTRAN.DAT"));
 
     TmuxPane pane(80, 25);
     ASSERT_TRUE(pane.start(board.path(), kestranCommand())) << pane.error();
@@ -274,7 +272,7 @@ TEST(ScreenTermination, SigtermDuringTheRunGivesTheTerminalBack) {
     ASSERT_EQ(::kill(*pid, SIGTERM), 0);
     TerminalRun ended;
     ended.exitStatus = pane.waitForExit(kTimeout);
-    ::close(list);
+    lock.release();
     ended.screen = testing::readScreen(pane);
     ended.echo = echoOfAKey(pane, ended.screen.pane);
     expectCleanExit(ended);

@@ -42,6 +42,13 @@ struct RunResult {
 /// arguments, may be put in front of it.
 RunResult runKestran(const std::string& directory, const std::vector<std::string>& wrapper = {});
 
+/// A new, empty directory of the system's temporary directory, its name
+/// prefix and a part nobody else has.
+std::string makeTemporaryDirectory(const std::string& prefix);
+
+/// The bytes of a file, or nothing when it cannot be read.
+std::string fileBytes(const std::string& path);
+
 /// The lines joined with CR LF after each, as files and redirected output hold them.
 std::string dosLines(std::initializer_list<std::string> lines);
 
