@@ -8,6 +8,7 @@
 #include "check/Config.h"
 #include "check/OffenderRecords.h"
 #include "check/PhoneList.h"
+#include "check/PhoneMatch.h"
 #include "check/Title.h"
 #include "io/Console.h"
 #include "io/FileFailure.h"
@@ -22,7 +23,10 @@ constexpr const char* kCheckingLine = "CHECKING FOR DUPE ACCOUNT.......";
 constexpr const char* kPerfectExecution = "PERFECT EXECUTION!";
 
 constexpr const char* kConfigurationMissing = "KESTRAN.CFG NOT FOUND IN CURRENT DIRECTORY!!!";
-constexpr const char* kDropFileMissing = "TRIBBS.SYS NOT FOUND IN PATH SPECIFIED IN KESTRAN.CFG!!!";
+// Both name the drop file as the host writes it: TRIBBS.SYS or DOOR.SYS.
+constexpr const char* kDropFileMissing = " NOT FOUND IN PATH SPECIFIED IN KESTRAN.CFG!!!";
+constexpr const char* kNoNumberBefore = "NO PHONE NUMBER IN ";
+constexpr const char* kNoNumberAfter = ".... NOTHING CHECKED";
 // The progress box of a known number: each inner line names the record
 // step that follows it, and a failed step closes the box with its error.
 constexpr const char* kBoxEdge = " ----------------------------------";
@@ -72,7 +76,15 @@ void showBoxFailure(Console& console, const char* errorLine, const char* boxBott
     console.writeLine(boxBottom);
 }
 
-void showFailure(Console& console, FailurePhase phase) {
+// A caller without a number is not checked at all: with no number to
+// look for, every record would look like his.
+void showNoNumber(Console& console, const char* dropFile) {
+    console.writeLine("");
+    console.setColour(pc::kYellow, pc::kBlack);
+    console.writeLine(std::string(kNoNumberBefore) + dropFile + kNoNumberAfter);
+}
+
+void showFailure(Console& console, FailurePhase phase, const char* dropFile) {
     switch (phase) {
     case FailurePhase::Configuration:
         console.setColour(pc::kRed, pc::kBlack);
@@ -81,7 +93,7 @@ void showFailure(Console& console, FailurePhase phase) {
     case FailurePhase::CallerAndList:
         console.writeLine("");
         console.setColour(pc::kRed, pc::kBlack);
-        console.writeLine(kDropFileMissing);
+        console.writeLine(dropFile + std::string(kDropFileMissing));
         return;
     case FailurePhase::NameList:
         return showBoxFailure(console, kNameListError, kBoxEdge);
@@ -105,32 +117,37 @@ void runKestran() {
     console.clear();
 
     FailurePhase phase = FailurePhase::Configuration;
+    const char* dropFile = dropFileName(DropFileFormat::TribbsSys);
     try {
         Config config = loadConfig();
         showHeader(console);
 
         phase = FailurePhase::CallerAndList;
+        dropFile = dropFileName(dropFileFormat(config.dropFilePath));
         CallerInfo caller = readCallerInfo(config);
-        if (checkAndRecord(caller, console) == Outcome::Duplicate) {
-            showBoxLine(console, kBoxEdge);
-            console.writeLine(kAddingName);
-            phase = FailurePhase::NameList;
-            appendNameList(config, caller);
-            showBoxLine(console, kAddingReport);
-            phase = FailurePhase::CallersLog;
-            appendCallersLog(config, caller);
-            showBoxLine(console, kCreatingNotice);
-            phase = FailurePhase::SysopScreen;
-            appendSysopNotice(config, caller);
-            showBoxLine(console, kBoxBottom);
+        if (!carriesNumber(caller.phone)) {
+            showNoNumber(console, dropFile);
+        } else {
+            if (checkAndRecord(caller, console) == Outcome::Duplicate) {
+                showBoxLine(console, kBoxEdge);
+                console.writeLine(kAddingName);
+                phase = FailurePhase::NameList;
+                appendNameList(config, caller);
+                showBoxLine(console, kAddingReport);
+                phase = FailurePhase::CallersLog;
+                appendCallersLog(config, caller);
+                showBoxLine(console, kCreatingNotice);
+                phase = FailurePhase::SysopScreen;
+                appendSysopNotice(config, caller);
+                showBoxLine(console, kBoxBottom);
+            }
+            showSuccessTail(console);
         }
-
-        showSuccessTail(console);
     } catch (const FileFailure&) {
-        showFailure(console, phase);
+        showFailure(console, phase, dropFile);
     } catch (const std::bad_alloc&) {
         // Running out of memory is a failure of the step like any other.
-        showFailure(console, phase);
+        showFailure(console, phase, dropFile);
     }
     showCredits(console);
 }

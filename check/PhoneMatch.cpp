@@ -145,6 +145,12 @@ std::size_t findInRun(std::string_view lines, std::string_view upperPhone) {
 
 }  // namespace
 
+bool carriesNumber(std::string_view phone) {
+    return std::any_of(phone.begin(), phone.end(), [](char c) {
+        return (c >= '0' && c <= '9') || isUpperLetter(upperAscii(c));
+    });
+}
+
 std::string upperCaseAscii(std::string_view bytes) {
     std::string upper(bytes);
     for (char& c : upper) c = upperAscii(c);

@@ -41,17 +41,18 @@ struct ModelReader {
     Result readLine(std::string& line) {
         line.clear();
         if (atEnd()) return Result::PastTheEnd;
-        bool afterOwnLineFeed = false;
         for (;;) {
             if (position == bytes.size()) return Result::Line;
             char c = bytes[position];
             if (c == kNul) {
-                ++position;
-                afterOwnLineFeed = false;  // a NUL stands between LF and CR
+                ++position;  // dropped, but it still stands between CR and LF
             } else if (c == kCtrlZ) {
                 ended = true;
                 return Result::Line;
-            } else if (c == kCarriageReturn && !afterOwnLineFeed) {
+            } else if (c == kLineFeed) {
+                ++position;
+                return Result::Line;
+            } else if (c == kCarriageReturn) {
                 ++position;
                 if (position < bytes.size() && bytes[position] == kLineFeed) ++position;
                 return Result::Line;
@@ -59,7 +60,6 @@ struct ModelReader {
                 if (line.size() == kMaxLine) return Result::TooLong;
                 line.push_back(c);
                 ++position;
-                afterOwnLineFeed = c == kLineFeed;
             }
         }
     }
@@ -80,6 +80,13 @@ inline std::string appended(const std::string& bytes, const std::string& text) {
     std::string result = bytes.substr(0, at) + text;
     if (bytes.size() > result.size()) result += bytes.substr(result.size());
     return result;
+}
+
+/// Whether a phone line holds a number at all: an ASCII letter or digit.
+inline bool carriesNumber(const std::string& phone) {
+    for (char c : phone)
+        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
+    return false;
 }
 
 /// The phone test: a-z upper-cased, a plain substring, an empty line never

@@ -2,10 +2,10 @@
 //
 // The first input byte chooses the set-up, the second places the padding,
 // the rest is the file:
-//   bits 0-1  padding before the file: none, 64 KiB of short lines less
-//             the second byte's low four bits (so the data meets the
-//             reader's buffer boundary), or 32,760 bytes of one line (so the
-//             data meets the line limit)
+//   bits 0-1  padding before the file: none, one read buffer's worth of
+//             short lines less the second byte's low four bits (so the data
+//             meets the reader's buffer boundary), or 32,760 bytes of one
+//             line (so the data meets the line limit)
 //   bit 2     also ask atEnd twice before each line
 //   bit 3     after reading, append a line and check the file's bytes
 //   bits 4-7  that line's length in hundreds of bytes, so that it can
@@ -35,8 +35,8 @@ std::string directory;
 std::string padding(unsigned choice, unsigned shortBy) {
     if (choice == 1) {
         std::string lines;
-        while (lines.size() < 65536) lines += "PADDING PADDING\r\n";
-        return lines.substr(0, 65536 - shortBy);
+        while (lines.size() < TextFile::kReadBufferSize) lines += "PADDING PADDING\r\n";
+        return lines.substr(0, TextFile::kReadBufferSize - shortBy);
     }
     if (choice == 2) return std::string(32760, 'P');
     return "";

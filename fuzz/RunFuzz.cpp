@@ -130,9 +130,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string drop;
     if (present & 0x20) {
-        // Mostly well-formed: nine to eleven lines of fuzzed bytes.
+        // Mostly well-formed: nine to eleven lines of fuzzed bytes, with
+        // DOS or Unix line ends.
         int lines = input.ConsumeIntegralInRange(9, 11);
-        for (int i = 0; i < lines; ++i) drop += input.ConsumeRandomLengthString(40) + "\r\n";
+        const char* end = (present & 0x80) ? "\n" : "\r\n";
+        for (int i = 0; i < lines; ++i) drop += input.ConsumeRandomLengthString(40) + end;
     } else {
         drop = input.ConsumeRandomLengthString(600);
     }
@@ -180,6 +182,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(after[0] == before[0]);
 
     bool callerRead = before[0].has_value() && dropRead;
+    bool numberGiven = callerRead && carriesNumber(phone);
+    require(holds(screen, "NO PHONE NUMBER IN TRIBBS.SYS.... NOTHING CHECKED") == (callerRead && !numberGiven));
+    if (callerRead && !numberGiven) {
+        require(!holds(screen, "PERFECT EXECUTION!") && !holds(screen, "NOT FOUND"));
+        for (int i = 1; i < 5; ++i) require(after[i] == before[i]);
+        return 0;
+    }
     bool listRead = false;
     bool duplicate = false;
     if (callerRead) {

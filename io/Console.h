@@ -16,6 +16,7 @@ inline constexpr int kDarkGrey = 8;
 inline constexpr int kLightGreen = 10;
 inline constexpr int kLightCyan = 11;
 inline constexpr int kLightRed = 12;
+inline constexpr int kYellow = 14;
 inline constexpr int kWhite = 15;
 }  // namespace pc
 

@@ -13,12 +13,6 @@ namespace kestran {
 
 namespace {
 
-// Large reads keep a scan of a big phone list close to the speed of the
-// disk cache, while the memory used stays fixed whatever the file's size.
-// A quarter of a megabyte still fits the processor's second-level cache,
-// where the scan then finds it after the copy from the kernel.
-constexpr std::size_t kReadBufferSize = 256 * 1024;
-
 // DOS wrote text through a 512-byte buffer, and so do we: a full disk then
 // leaves the same whole-buffer steps in the file that it always did.
 constexpr std::size_t kOutputBufferSize = 512;
@@ -104,8 +98,8 @@ std::string TextFile::readLine() { return std::string(readLineView()); }
 std::string_view TextFile::readLineView() {
     if (atEnd()) throw FileFailure{"readLine past the end", path_, 0};
 
-    // Most lines lie whole in the buffer with no NUL and no LF: they are
-    // returned in place. The byte after the CR must be in the buffer too,
+    // Most lines lie whole in the buffer with no NUL: they are returned in
+    // place. The byte after the CR must be in the buffer too,
     // since refilling to look for the LF would overwrite the line.
     const char* data = buffer_.get();
     const char* start = data + begin_;
@@ -117,6 +111,10 @@ std::string_view TextFile::readLineView() {
             dataEnded_ = true;
             return {start, length};
         }
+        if (*stop == kLineFeed) {
+            begin_ += length + 1;
+            return {start, length};
+        }
         if (*stop == kCarriageReturn && stop + 1 != data + end_) {
             begin_ += length + (stop[1] == kLineFeed ? 2 : 1);
             return {start, length};
@@ -124,9 +122,6 @@ std::string_view TextFile::readLineView() {
     }
 
     line_.clear();
-    // Set while the last byte taken was a LF of the line's own; a CR right
-    // after it belongs to the line too.
-    bool afterOrdinaryLineFeed = false;
     for (;;) {
         if (begin_ == end_ && !fillBuffer()) return line_;
 
@@ -138,47 +133,33 @@ std::string_view TextFile::readLineView() {
                 throw FileFailure{"readLine too long", path_, 0};
             line_.append(start, stop);
             begin_ += static_cast<std::size_t>(stop - start);
-            afterOrdinaryLineFeed = false;
             continue;
         }
 
-        char c = buffer_[begin_];
-        if (c == kNul) {
-            ++begin_;
-            afterOrdinaryLineFeed = false;
-        } else if (c == kCtrlZ) {
+        const char c = buffer_[begin_];
+        if (c == kCtrlZ) {
             dataEnded_ = true;
             return line_;
-        } else if (c == kCarriageReturn && !afterOrdinaryLineFeed) {
-            ++begin_;
+        }
+        ++begin_;
+        if (c == kLineFeed) return line_;
+        if (c == kCarriageReturn) {
+            // The LF of a CR LF pair may be the first byte of the next read.
             if (begin_ == end_) fillBuffer();
             if (begin_ < end_ && buffer_[begin_] == kLineFeed) ++begin_;
             return line_;
-        } else {
-            if (line_.size() == kMaxLineLength) throw FileFailure{"readLine too long", path_, 0};
-            line_.push_back(c);
-            ++begin_;
-            afterOrdinaryLineFeed = c == kLineFeed;
         }
+        // A NUL is dropped, but it still stands between a CR and a LF.
     }
 }
 
 std::size_t TextFile::lastLineEndBefore(std::size_t limit) const {
-    // A CR ends a line unless it comes right after a LF of the line's own,
-    // which is a LF not right after a line-ending CR: so in a chain
-    // CR LF CR LF ... CR every CR is what the first one is, and that one
-    // ends a line when it starts one or follows no LF (a NUL between counts
-    // as another byte). The byte after the CR tells whether a LF goes with
-    // it, so that byte must be in the buffer.
+    // A CR takes the LF right after it into the same line end, so the byte
+    // after a CR must be in the buffer; the callers' limits leave it there.
     const char* data = buffer_.get();
     for (std::size_t at = limit; at-- != begin_;) {
-        if (data[at] != kCarriageReturn) continue;
-        std::size_t chainStart = at;
-        while (chainStart >= begin_ + 2 && data[chainStart - 1] == kLineFeed && data[chainStart - 2] == kCarriageReturn)
-            chainStart -= 2;
-        if (chainStart == begin_ || data[chainStart - 1] != kLineFeed)
-            return at + (data[at + 1] == kLineFeed ? 2 : 1);
-        at = chainStart;
+        if (data[at] == kLineFeed) return at + 1;
+        if (data[at] == kCarriageReturn) return at + (data[at + 1] == kLineFeed ? 2 : 1);
     }
     return begin_;
 }

@@ -13,10 +13,10 @@ namespace kestran {
 /// a time. Every failure is thrown as FileFailure.
 ///
 /// Reading keeps the DOS rules: NUL bytes are dropped, Ctrl-Z ends the data,
-/// CR ends a line and swallows one LF right after it, a LF that does not
-/// follow a line-ending CR is an ordinary byte (and so is a CR right after
-/// such a LF), the physical end ends the last line, and a line holds at most
-/// kMaxLineLength bytes.
+/// the physical end ends the last line, and a line holds at most
+/// kMaxLineLength bytes. A CR LF pair, a lone CR and a lone LF each end a
+/// line, so files saved with Unix line ends read as they look; a NUL
+/// between a CR and a LF keeps them two line ends.
 ///
 /// Appending starts at the first Ctrl-Z in the last 128 bytes of the file,
 /// else at its end, overwrites from there and never shortens the file.
@@ -27,6 +27,13 @@ public:
     enum class Locking { Exclusive, HeldByCaller };
 
     static constexpr std::size_t kMaxLineLength = 32766;
+
+    /// The most a read takes from the file at once. Large reads keep a scan
+    /// of a big phone list close to the speed of the disk cache, while the
+    /// memory used stays fixed whatever the file's size; a quarter of a
+    /// megabyte still fits the processor's second-level cache, where the
+    /// scan then finds it after the copy from the kernel.
+    static constexpr std::size_t kReadBufferSize = 256 * 1024;
 
     /// Opens an existing file for reading from its first byte.
     static TextFile openForReading(std::string_view name);

@@ -18,7 +18,7 @@ TEST(RunConfiguration, MissingOrShortConfigurationShowsOnlyTheRedLineAndCredits)
     } cases[] = {
         {"no configuration", {}},
         {"three lines", {{"KESTRAN.CFG", dosLines({"A", "B", "C"})}}},
-        {"LF-only lines read as one", {{"KESTRAN.CFG", "A\nB\nC\nD\n"}}},
+        {"three LF-only lines", {{"KESTRAN.CFG", "A\nB\nC\n"}}},
         {"a directory of that name", {{"KESTRAN.CFG/x", "x"}}},
     };
     for (const Case& c : cases) {
@@ -40,6 +40,17 @@ TEST(RunConfiguration, IsFoundWhateverItsLetterCaseAndExtraLinesAreIgnored) {
     auto run = runKestran(board.path());
     expectCleanRun(run);
     EXPECT_EQ(run.output, kHeader + kNewNumber + kSuccessTail + kCredits);
+}
+
+TEST(RunConfiguration, AUnixEditorsLineEndsWork) {
+    Sandbox board;
+    board.write("KESTRAN.CFG", "TRIBBS.SYS\nJOKER.DAT\nCALLERS.LOG\nSYSOP.ANS");
+    board.write("TRIBBS.SYS", dropFile("JOHN SMITH", "555-0100"));
+    board.write("KESTRAN.DAT", "555-0100 A Calling From B\r\n");
+    auto run = runKestran(board.path());
+    expectCleanRun(run);
+    EXPECT_EQ(run.output, kHeader + kDuplicate + kBoxStart + kBoxRest + kSuccessTail + kCredits);
+    EXPECT_EQ(board.read("SYSOP.ANS").substr(0, 7), "@CLS@\r\n") << "the fourth name has no line end after it";
 }
 
 TEST(RunCallerAndList, NamesAreUsedExactlyAsConfiguredAndTheLastLineNeedsNoCrLf) {
@@ -91,13 +102,15 @@ TEST(RunCallerAndList, ANewNumberIsRecorded) {
          "555-0199 A Calling From B\r\n555-0100 JOHN SMITH Calling From ANYTOWN\r\n"},
         {"punctuation is not normalised", "555 0100 A Calling From B\r\n", "555-0100",
          "555 0100 A Calling From B\r\n555-0100 JOHN SMITH Calling From ANYTOWN\r\n"},
-        {"an empty phone with an empty list", "", "", " JOHN SMITH Calling From ANYTOWN\r\n"},
-        {"a list of only empty lines", "\r\n\r\n\r\n", "", "\r\n\r\n\r\n JOHN SMITH Calling From ANYTOWN\r\n"},
+        {"a list of only empty lines", "\r\n\n\r\r\n", "555-0100",
+         "\r\n\n\r\r\n555-0100 JOHN SMITH Calling From ANYTOWN\r\n"},
         {"a final Ctrl-Z is overwritten", "555-0199 A\r\n\x1a", "555-0100",
          "555-0199 A\r\n555-0100 JOHN SMITH Calling From ANYTOWN\r\n"},
         {"a record behind an early Ctrl-Z is never read", "X\r\n\x1a" + std::string(130, '7') + "555-0100\r\n",
          "555-0100", "X\r\n\x1a" + std::string(130, '7') + "555-0100\r\n555-0100 JOHN SMITH Calling From ANYTOWN\r\n"},
-        {"LF-only lines are one line", "1\n2\n", "555-0100", "1\n2\n555-0100 JOHN SMITH Calling From ANYTOWN\r\n"},
+        {"behind LF-only records", "1\n2\n", "555-0100", "1\n2\n555-0100 JOHN SMITH Calling From ANYTOWN\r\n"},
+        {"a LF inside a number ends its line", "555-\n0100 A\r\n", "555-0100",
+         "555-\n0100 A\r\n555-0100 JOHN SMITH Calling From ANYTOWN\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,7 +135,8 @@ TEST(RunCallerAndList, AKnownNumberIsADuplicateAndLeavesTheListAlone) {
         {"part of a number", "555-0100 JOHN SMITH Calling From ANYTOWN\r\n", "0100"},
         {"letter case does not matter", "AB12 X Calling From Y\r\n", "ab12"},
         {"a match in the name", "1 Jo Smith Calling From Y\r\n", "SMITH"},
-        {"an empty phone and a non-empty line", "\r\nx\r\n", ""},
+        {"in a list with LF-only ends", "555-0199 A\n555-0100 B\n", "555-0100"},
+        {"in a list of mixed ends", "1\r\n2\r3\n555-0100 B\r\n", "555-0100"},
         {"the last line without CR LF", "1\r\n2\r\n555-0100", "555-0100"},
         {"NULs inside the record are dropped", std::string("555-\0" "0100\r\n", 11), "555-0100"},
         {"a line longer than the limit after the match", "555-0100\r\n" + std::string(40000, 'x'), "555-0100"},
@@ -152,6 +166,108 @@ TEST(RunCallerAndList, AnUnreadableListFailsWithTheDropFileMessage) {
     setUpBoard(directoryBoard, "555-0100");
     directoryBoard.write("KESTRAN.DAT/x", "x");
     EXPECT_EQ(runKestran(directoryBoard.path()).output, kHeader + kDropFileFailure + kCredits);
+}
+
+TEST(RunDropFile, EachHostFormatGivesTheCallerThenCatchesHimTheSecondTime) {
+    struct Case {
+        const char* name;
+        std::string configured;  // line 1 of the configuration
+        std::string onDisk;      // where the drop file is written
+        DropLayout layout;
+        int lineCount;
+        const char* lineEnd;
+    } cases[] = {
+        {"TRIBBS.SYS of 10 lines, CR LF", "TRIBBS.SYS", "TRIBBS.SYS", kTribbsLayout, 10, "\r\n"},
+        {"TRIBBS.SYS of 10 lines, LF", "TRIBBS.SYS", "TRIBBS.SYS", kTribbsLayout, 10, "\n"},
+        {"TRIBBS.SYS of 19 lines, CR LF", "TRIBBS.SYS", "TRIBBS.SYS", kTribbsLayout, 19, "\r\n"},
+        {"TRIBBS.SYS of 19 lines, LF", "TRIBBS.SYS", "TRIBBS.SYS", kTribbsLayout, 19, "\n"},
+        {"DOOR.SYS of 12 lines, CR LF", "DOOR.SYS", "DOOR.SYS", kDoorLayout, 12, "\r\n"},
+        {"DOOR.SYS of 12 lines, LF", "DOOR.SYS", "DOOR.SYS", kDoorLayout, 12, "\n"},
+        {"DOOR.SYS of 31 lines, CR LF", "DOOR.SYS", "DOOR.SYS", kDoorLayout, 31, "\r\n"},
+        {"DOOR.SYS of 31 lines, LF", "DOOR.SYS", "DOOR.SYS", kDoorLayout, 31, "\n"},
+        {"DOOR.SYS of 52 lines, CR LF", "DOOR.SYS", "DOOR.SYS", kDoorLayout, 52, "\r\n"},
+        {"DOOR.SYS of 52 lines, LF", "DOOR.SYS", "DOOR.SYS", kDoorLayout, 52, "\n"},
+        {"door.sys in lower case", "door.sys", "DOOR.SYS", kDoorLayout, 52, "\n"},
+        {"a DOS path to DOOR.SYS", "C:\\BBS\\NODE1\\DOOR.SYS", "BBS/NODE1/DOOR.SYS", kDoorLayout, 52, "\r\n"},
+        {"a drive-relative DOOR.SYS", "C:door.sys", "DOOR.SYS", kDoorLayout, 31, "\r\n"},
+        {"another name is read as TRIBBS.SYS", "DOOR.SY", "DOOR.SY", kTribbsLayout, 19, "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox board;
+        // A drive letter makes the name absolute, so that case runs from
+        // the sandbox's root through a configuration naming it.
+        std::string configured = c.configured;
+        if (configured.starts_with("C:\\")) configured = "C:" + board.path() + configured.substr(2);
+        board.write("KESTRAN.CFG", dosLines({configured, "JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS"}));
+        board.write(c.onDisk, hostDropFile(c.layout, c.lineCount, c.lineEnd, "Jane Q. Caller", "555-0142", "Salem, OR"));
+
+        auto first = runKestran(board.path());
+        expectCleanRun(first);
+        EXPECT_EQ(first.output, kHeader + kNewNumber + kSuccessTail + kCredits);
+        EXPECT_EQ(board.read("KESTRAN.DAT"), "555-0142 Jane Q. Caller Calling From Salem, OR\r\n");
+
+        auto second = runKestran(board.path());
+        EXPECT_EQ(second.output, kHeader + kDuplicate + kBoxStart + kBoxRest + kSuccessTail + kCredits);
+        EXPECT_EQ(board.read("JOKER.DAT"), "Jane Q. Caller\r\n");
+    }
+}
+
+TEST(RunDropFile, AShortDoorSysFailsAndNamesDoorSys) {
+    struct Case {
+        const char* name;
+        std::string drop;
+    } cases[] = {
+        {"eleven lines", hostDropFile(kDoorLayout, 11, "\r\n", "J", "555-0142")},
+        {"eleven LF-only lines", hostDropFile(kDoorLayout, 11, "\n", "J", "555-0142")},
+        {"a TRIBBS.SYS of ten lines under that name", dropFile("J", "555-0142")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox board;
+        board.write("KESTRAN.CFG", dosLines({"DOOR.SYS", "JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS"}));
+        board.write("DOOR.SYS", c.drop);
+        auto run = runKestran(board.path());
+        expectCleanRun(run);
+        EXPECT_EQ(run.output, kHeader + kDoorSysFailure + kCredits);
+        EXPECT_FALSE(board.exists("KESTRAN.DAT"));
+    }
+    // A list that cannot be read names DOOR.SYS as well.
+    Sandbox board;
+    board.write("KESTRAN.CFG", dosLines({"DOOR.SYS", "JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS"}));
+    board.write("DOOR.SYS", hostDropFile(kDoorLayout, 52, "\n", "J", "555-0142"));
+    board.write("KESTRAN.DAT", std::string(40000, 'x'));
+    EXPECT_EQ(runKestran(board.path()).output, kHeader + kDoorSysFailure + kCredits);
+}
+
+TEST(RunDropFile, APhoneWithoutALetterOrDigitChecksNothing) {
+    const std::string list = "555-0100 A Calling From B\r\n \r\n- X\r\n";
+    const std::string highBytes = "\xc4\xc4";
+    for (const std::string& phone : {std::string(""), std::string("   "), std::string("-"), std::string("( ) -"),
+                                     std::string("\t"), highBytes}) {
+        SCOPED_TRACE("phone \"" + phone + "\"");
+        Sandbox board;
+        setUpBoard(board, phone);
+        board.write("KESTRAN.DAT", list);
+        auto run = runKestran(board.path());
+        expectCleanRun(run);
+        EXPECT_EQ(run.output, kHeader + kNoNumber + kCredits);
+        EXPECT_EQ(board.read("KESTRAN.DAT"), list) << "the list stays byte for byte";
+        EXPECT_FALSE(board.exists("JOKER.DAT") || board.exists("CALLERS.LOG") || board.exists("SYSOP.ANS"));
+
+        Sandbox noList;
+        setUpBoard(noList, phone);
+        EXPECT_EQ(runKestran(noList.path()).output, kHeader + kNoNumber + kCredits);
+        EXPECT_FALSE(noList.exists("KESTRAN.DAT")) << "no list is created";
+    }
+    Sandbox door;
+    door.write("KESTRAN.CFG", dosLines({"DOOR.SYS", "JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS"}));
+    door.write("DOOR.SYS", hostDropFile(kDoorLayout, 52, "\n", "J", ""));
+    EXPECT_EQ(runKestran(door.path()).output, kHeader + kNoNumberInDoorSys + kCredits);
+    // One digit or letter is a number to check.
+    Sandbox one;
+    setUpBoard(one, " - 5");
+    EXPECT_EQ(runKestran(one.path()).output, kHeader + kNewNumber + kSuccessTail + kCredits);
 }
 
 }  // namespace

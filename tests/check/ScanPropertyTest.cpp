@@ -39,17 +39,13 @@ PlainReading readPlainly(const std::string& bytes) {
     // A Ctrl-Z ends the data, the physical end too.
     while (at != bytes.size() && bytes[at] != kCtrlZ) {
         std::string line;
-        bool afterOwnLineFeed = false;
         while (at != bytes.size()) {
             char c = bytes[at];
             if (c == kCtrlZ) break;
-            if (c == kNul) {
-                ++at;
-                afterOwnLineFeed = false;
-                continue;
-            }
-            if (c == kCarriageReturn && !afterOwnLineFeed) {
-                ++at;
+            ++at;
+            if (c == kNul) continue;
+            if (c == kLineFeed) break;
+            if (c == kCarriageReturn) {
                 if (at != bytes.size() && bytes[at] == kLineFeed) ++at;
                 break;
             }
@@ -58,8 +54,6 @@ PlainReading readPlainly(const std::string& bytes) {
                 return reading;
             }
             line.push_back(c);
-            afterOwnLineFeed = c == kLineFeed;
-            ++at;
         }
         reading.lines.push_back(line);
     }
@@ -185,7 +179,9 @@ std::string randomList(Random& random, std::size_t size) {
         // Rarely a line near the length limit, which may fail the reading.
         if (below(random, 3000) == 0) record = std::string(TextFile::kMaxLineLength - 2 + below(random, 5), 'x');
         list += record;
-        list += below(random, 20) == 0 ? "\r" : "\r\n";
+        // Mostly DOS line ends, now and then a lone CR or a Unix LF.
+        std::size_t end = below(random, 20);
+        list += end == 0 ? "\r" : end == 1 ? "\n" : "\r\n";
     }
     // Now and then the data ends early, as an old editor's Ctrl-Z ends it.
     if (below(random, 4) == 0) list.insert(below(random, list.size()), 1, kCtrlZ);

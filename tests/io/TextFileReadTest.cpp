@@ -34,20 +34,22 @@ TEST(TextFileRead, FollowsTheDosByteRules) {
         {"CR LF pairs end lines", "A\r\nB\r\n", {"A", "B"}},
         {"an empty line in the middle", "A\r\n\r\nB", {"A", "", "B"}},
         {"a lone CR ends a line", "A\rB", {"A", "B"}},
-        {"LF-only ends are ordinary bytes", "A\nB\n", {"A\nB\n"}},
-        {"a CR right after an ordinary LF is ordinary", "A\n\rB\r\n", {"A\n\rB"}},
-        {"a NUL between LF and CR lets the CR end the line", "A\n" + nul + "\rB\r\n", {"A\n", "B"}},
+        {"LF-only ends end lines", "A\nB\n", {"A", "B"}},
+        {"LF CR is two line ends", "A\n\rB\r\n", {"A", "", "B"}},
+        {"a NUL between LF and CR", "A\n" + nul + "\rB\r\n", {"A", "", "B"}},
+        {"mixed ends in one file", "A\r\nB\nC\rD\r\n\nE", {"A", "B", "C", "D", "", "E"}},
         {"NUL bytes are dropped", "A" + nul + "B\r\n", {"AB"}},
         {"trailing NULs make one more empty line", "A\r\n" + nul + nul, {"A", ""}},
         {"Ctrl-Z ends the data", "A\r\n\x1a" "B\r\n", {"A"}},
         {"Ctrl-Z inside a line ends it", "AB\x1a" "C", {"AB"}},
         {"an empty file has no lines", "", {}},
         {"a last line without CR LF is returned whole", "A\r\nB", {"A", "B"}},
-        {"a CR LF split by a NUL leaves the LF to the next line", "A\r" + nul + "\nB\r\n", {"A", "\nB"}},
-        {"LF after a line-ending CR is swallowed once only", "A\r\n\nB\r\n", {"A", "\nB"}},
-        {"a LF at the start of a line then CR is ordinary", "A\r\n\n\rB\r\n", {"A", "\n\rB"}},
+        {"a CR LF split by a NUL is two line ends", "A\r" + nul + "\nB\r\n", {"A", "", "B"}},
+        {"LF after a CR LF ends an empty line", "A\r\n\nB\r\n", {"A", "", "B"}},
+        {"a LF at the start of a line then CR", "A\r\n\n\rB\r\n", {"A", "", "", "B"}},
         {"CR CR gives an empty line", "A\r\rB", {"A", "", "B"}},
         {"a file ending in a lone CR", "A\r", {"A"}},
+        {"a file ending in a lone LF", "A\n", {"A"}},
     };
     Sandbox sandbox;
     for (const ReadCase& c : cases) {
@@ -70,14 +72,51 @@ TEST(TextFileRead, AtEndLooksAheadWithoutConsuming) {
     EXPECT_THROW(file.readLine(), FileFailure);
 }
 
+// Lines of 'a' up to the last one, which ends with its first line-end byte
+// as the last byte of the first read from the file.
+std::vector<std::string> linesUpToTheFirstRefill(std::string& bytes) {
+    std::vector<std::string> lines;
+    const std::size_t lastByte = TextFile::kReadBufferSize - 1;
+    // Lines of the longest length first, then short ones, so that the last
+    // line is neither too long nor empty.
+    while (lastByte - bytes.size() > 2 * TextFile::kMaxLineLength) {
+        lines.emplace_back(TextFile::kMaxLineLength, 'a');
+        bytes += lines.back() + "\r\n";
+    }
+    while (lastByte - bytes.size() > 102) {
+        lines.emplace_back(100, 'a');
+        bytes += lines.back() + "\r\n";
+    }
+    lines.emplace_back(lastByte - bytes.size(), 'b');
+    bytes += lines.back();
+    return lines;
+}
+
 TEST(TextFileRead, LinesAcrossTheReadBufferStayWhole) {
-    // The CR of the third line is the last byte of the first 64 KiB read and
-    // its LF the first byte of the next one: the pair must still be one end.
+    // The line end of the last line before the refill is split by it: a
+    // CR LF pair must still be one end, a lone CR or LF just one.
+    struct SplitCase {
+        const char* name;
+        std::string end;
+        std::vector<std::string> after;
+    };
+    const SplitCase cases[] = {
+        {"CR LF", "\r\ntail", {"tail"}},
+        {"CR then a line", "\rtail", {"tail"}},
+        {"CR then LF-only", "\r\n\ntail", {"", "tail"}},
+        {"LF then CR", "\n\rtail", {"", "tail"}},
+    };
     Sandbox sandbox;
-    const std::string longest(TextFile::kMaxLineLength, 'a');
-    const std::string third(32764, 'b');
-    sandbox.write("f.txt", longest + "\r\nc\r\n" + third + "\r\ntail");
-    EXPECT_EQ(readAll(sandbox.at("f.txt")), (std::vector<std::string>{longest, "c", third, "tail"}));
+    for (const SplitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes;
+        std::vector<std::string> lines = linesUpToTheFirstRefill(bytes);
+        ASSERT_EQ(bytes.size(), TextFile::kReadBufferSize - 1);
+        bytes += c.end;
+        lines.insert(lines.end(), c.after.begin(), c.after.end());
+        sandbox.write("f.txt", bytes);
+        EXPECT_EQ(readAll(sandbox.at("f.txt")), lines);
+    }
 }
 
 TEST(TextFileRead, ALineOverTheLimitFails) {

@@ -33,6 +33,7 @@ constexpr int kDarkGrey = 8;
 constexpr int kLightGreen = 10;
 constexpr int kLightCyan = 11;
 constexpr int kLightRed = 12;
+constexpr int kYellow = 14;
 constexpr int kWhite = 15;
 
 const std::vector<ShownLine> kHeader = {
@@ -48,6 +49,10 @@ const std::vector<ShownLine> kDropFileFailure = {
 const std::vector<ShownLine> kNewNumber = {
     {kWhite, ""},
     {kLightCyan, "NO DUPLICATE NUMBER FOUND.... ADDING NUMBER TO KESTRAN.DAT"},
+};
+const std::vector<ShownLine> kNoNumber = {
+    {kWhite, ""},
+    {kYellow, "NO PHONE NUMBER IN TRIBBS.SYS.... NOTHING CHECKED"},
 };
 const std::vector<ShownLine> kDuplicate = {
     {kRed, ""},
@@ -171,6 +176,7 @@ TEST(ScreenRun, EveryKindOfRunShowsItsLinesInPlaceInTheirColours) {
         {"a new number", boardFiles(configuration(), "555-0199"),
          joined({kHeader, kNewNumber, kSuccessTail, kCredits})},
         {"a duplicate", boardFiles(configuration(), kKnownNumber), kDuplicateRun},
+        {"a caller without a number", boardFiles(configuration(), " - "), joined({kHeader, kNoNumber, kCredits})},
         {"the name list in a missing directory", boardFiles(configuration("MISSING\\JOKER.DAT"), kKnownNumber),
          joined({kHeader, kDuplicate,
                  recordFailure("| ERROR LOCATING JOKER.DAT !!!     |", " ----------------------------------"),

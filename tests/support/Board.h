@@ -20,6 +20,9 @@ inline const std::string kHeader = dosLines({
     "CHECKING FOR DUPE ACCOUNT.......",
 });
 inline const std::string kDropFileFailure = dosLines({"", "TRIBBS.SYS NOT FOUND IN PATH SPECIFIED IN KESTRAN.CFG!!!"});
+inline const std::string kDoorSysFailure = dosLines({"", "DOOR.SYS NOT FOUND IN PATH SPECIFIED IN KESTRAN.CFG!!!"});
+inline const std::string kNoNumber = dosLines({"", "NO PHONE NUMBER IN TRIBBS.SYS.... NOTHING CHECKED"});
+inline const std::string kNoNumberInDoorSys = dosLines({"", "NO PHONE NUMBER IN DOOR.SYS.... NOTHING CHECKED"});
 inline const std::string kNewNumber = dosLines({"", "NO DUPLICATE NUMBER FOUND.... ADDING NUMBER TO KESTRAN.DAT"});
 inline const std::string kDuplicate = dosLines({"", "DUPLICATE PHONE NUMBER!! SECOND ACCOUNT WILL BE TERMINATED!!", ""});
 inline const std::string kBoxStart = dosLines({" ----------------------------------", "| ADDING NAME TO JOKER.DAT !!!     |"});
@@ -51,6 +54,32 @@ inline std::string dropFile(const std::string& name, const std::string& phone, c
     const std::string lines[10] = {"1", name, "3", "4", "5", "6", "7", phone, location, "10"};
     std::string bytes;
     for (int i = 0; i < lineCount; ++i) bytes += lines[i] + "\r\n";
+    return bytes;
+}
+
+// Where a host's drop file holds the caller, counting lines from 1.
+struct DropLayout {
+    int name;
+    int phone;
+    int place;
+};
+inline constexpr DropLayout kTribbsLayout{2, 8, 9};
+inline constexpr DropLayout kDoorLayout{10, 12, 11};
+
+// A drop file of lineCount lines as a host writes it, every line ended by
+// lineEnd: the caller where the layout puts him, the other lines filled
+// with the kind of values hosts write there (numbers, Y/N flags, dates).
+inline std::string hostDropFile(DropLayout layout, int lineCount, const std::string& lineEnd, const std::string& name,
+                                const std::string& phone, const std::string& place = "ANYTOWN") {
+    const char* filler[] = {"COM1:", "38400", "8", "1", "N", "Y", "Y", "Y", "12-21-2026", "120", "GR", "24", "0"};
+    std::string bytes;
+    for (int line = 1; line <= lineCount; ++line) {
+        if (line == layout.name) bytes += name;
+        else if (line == layout.phone) bytes += phone;
+        else if (line == layout.place) bytes += place;
+        else bytes += filler[line % 13];
+        bytes += lineEnd;
+    }
     return bytes;
 }
 
