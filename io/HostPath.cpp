@@ -41,6 +41,9 @@ std::string hostPath(std::string_view dosName) {
     if (name.size() >= 2 && name[1] == ':' && asciiLower(name[0]) >= 'a' && asciiLower(name[0]) <= 'z')
         name.erase(0, 2);
     if (name.empty()) throw FileFailure{"hostPath", std::string(dosName), ENOENT};
+    // Where the file system takes DOS names itself, they are used as they
+    // stand: its own matching of letter case and drives is the DOS one.
+    if (sys::hostTakesDosNames()) return std::string(dosName);
 
     std::string resolved = name.front() == '/' ? "/" : "";
     bool parentExists = true;

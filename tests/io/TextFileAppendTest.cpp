@@ -60,6 +60,7 @@ TEST(TextFileAppend, OpenFailsWithoutADirectoryOrAName) {
 }
 
 TEST(TextFileAppend, OutputGoesOutInWholeBuffersAndFailedOutputIsDropped) {
+    KESTRAN_LINUX_ONLY("a full disk comes from /dev/full");
     // Up to 511 bytes wait in the buffer, so a full disk shows first at close.
     {
         TextFile file = TextFile::openForAppending("/dev/full");

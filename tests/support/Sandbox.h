@@ -53,3 +53,18 @@ std::string fileBytes(const std::string& path);
 std::string dosLines(std::initializer_list<std::string> lines);
 
 }  // namespace kestran::testing
+
+namespace kestran::testing {
+
+/// True in the Windows build of the tests.
+#ifdef _WIN32
+inline constexpr bool kOnWindows = true;
+#else
+inline constexpr bool kOnWindows = false;
+#endif
+
+}  // namespace kestran::testing
+
+/// Skips, on Windows, a test of what only Linux does, saying why.
+#define KESTRAN_LINUX_ONLY(why) \
+    if (::kestran::testing::kOnWindows) GTEST_SKIP() << (why)
