@@ -7,19 +7,31 @@ namespace kestran {
 
 namespace {
 
-// The three sentences shared by the report and the notice. The host shows
-// the notice with its own display codes (@X.. colours, @CLS@, @OK@), which
-// are written here as plain text and never interpreted.
+// The caller's bytes as the report and the notice show them. The sysop
+// reads both on a terminal, through a host that acts on its own display
+// codes (@X.. colours, @CLS@, @OK@): a caller's control bytes (escape
+// sequences, backspaces) and at signs would run there, so each becomes a
+// question mark. Bytes above 127 are the PC's own letters and stay.
+std::string defused(std::string_view callerBytes) {
+    std::string shown(callerBytes);
+    for (char& c : shown) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte == 127 || c == '@') c = '?';
+    }
+    return shown;
+}
+
+// The three sentences shared by the report and the notice.
 std::string foundLine(const CallerInfo& caller, ClockSource clock) {
-    return "Found " + caller.name + " Trying To Gain A Second Account On " + formatDate(clock());
+    return "Found " + defused(caller.name) + " Trying To Gain A Second Account On " + formatDate(clock());
 }
 
 std::string phoneLine(const CallerInfo& caller) {
-    return "Using The Phone Number " + caller.phone + " And Added This Account To JOKER.DAT!!";
+    return "Using The Phone Number " + defused(caller.phone) + " And Added This Account To JOKER.DAT!!";
 }
 
 std::string timeLine(const CallerInfo& caller, ClockSource clock) {
-    return "Time Was " + formatTime(clock()) + " When " + caller.name + " Was Caught!";
+    return "Time Was " + formatTime(clock()) + " When " + defused(caller.name) + " Was Caught!";
 }
 
 std::string banner() {

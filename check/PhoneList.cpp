@@ -3,7 +3,6 @@
 #include <string>
 
 #include "check/PhoneMatch.h"
-#include "io/FileLock.h"
 #include "io/TextFile.h"
 
 namespace kestran {
@@ -13,31 +12,26 @@ namespace {
 constexpr const char* kNewNumberLine = "NO DUPLICATE NUMBER FOUND.... ADDING NUMBER TO KESTRAN.DAT";
 constexpr const char* kDuplicateWarning = "DUPLICATE PHONE NUMBER!! SECOND ACCOUNT WILL BE TERMINATED!!";
 
+// A record longer than a line may be cannot be read back, and would make
+// every later run fail: the end of an overlong one is cut. The phone comes
+// first, so it always stays.
 std::string recordFor(const CallerInfo& caller) {
-    return caller.phone + " " + caller.name + " Calling From " + caller.location;
+    std::string record = caller.phone + " " + caller.name + " Calling From " + caller.location;
+    if (record.size() > TextFile::kMaxLineLength) record.resize(TextFile::kMaxLineLength);
+    return record;
 }
 
 }  // namespace
 
 Outcome checkAndRecord(const CallerInfo& caller, Console& console) {
-    // Creates a missing list; an existing one stays byte for byte.
-    TextFile::openForAppending(kPhoneListName).close();
-
-    bool duplicate;
-    {
-        // Nodes that share the list take turns from the scan until the new
-        // record is on disk, so none misses a number another is adding and
-        // no two records land on the same place.
-        FileLock lock(kPhoneListName);
-        TextFile list = TextFile::openForReading(kPhoneListName);
-        duplicate = scanForPhone(list, caller.phone);  // one pass, stops at the first match
-        list.close();
-        if (!duplicate) {
-            TextFile appended = TextFile::openForAppending(kPhoneListName, TextFile::Locking::HeldByCaller);
-            appended.writeLine(recordFor(caller));
-            appended.close();
-        }
-    }
+    // Creates a missing list; an existing one stays byte for byte unless a
+    // record is added. Nodes that share the list take turns from the scan
+    // until the new record is on disk, so none misses a number another is
+    // adding and no two records land on the same place.
+    TextFile list = TextFile::openForReadingAndAppending(kPhoneListName);
+    const bool duplicate = scanForPhone(list, caller.phone);  // one pass, stops at the first match
+    if (!duplicate) list.writeLine(recordFor(caller));
+    list.close();
 
     if (duplicate) {
         console.setColour(pc::kRed, pc::kBlack);

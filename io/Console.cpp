@@ -55,7 +55,9 @@ void Console::clear() {
         started_ = true;
         restoreTerminalOnTermination(screenFd_, kRestore);
     }
-    std::string bytes = "\033[?25l" + colourSequence() + "\033[r\033[2J";
+    // Wrap is switched on too: a terminal left without it would cut long
+    // lines at the right edge.
+    std::string bytes = "\033[?25l\033[?7h" + colourSequence() + "\033[r\033[2J";
     // Keep the last line out of the text area so that it stays blank.
     if (rows_ >= 2) bytes += "\033[1;" + std::to_string(rows_ - 1) + "r";
     bytes += "\033[H";

@@ -1,26 +1,21 @@
 #pragma once
 
-#include <string_view>
+#include <string>
 
 #include "io/System.h"
 
 namespace kestran {
 
-/// The exclusive lock of an existing file, held until the object is
-/// destroyed. The lock belongs to the file itself, so runs on other nodes
-/// that reach it through a symbolic or hard link wait for it too. Opening
-/// the same file again under this lock must not lock again: two locks
-/// through two open files conflict even within one process.
-class FileLock {
-public:
-    /// Waits for the lock; throws FileFailure when the file cannot be opened.
-    explicit FileLock(std::string_view name);
-    ~FileLock();
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
+/// The longest a run waits for another run's lock: long enough for any
+/// run's file work, short enough that a stopped or hung node cannot hold up
+/// the logons of every other node.
+inline constexpr int kLockWaitMilliseconds = 10'000;
 
-private:
-    sys::FileHandle fd_ = sys::kNoFile;
-};
+/// Takes the exclusive lock that runs share a file under, on the open file
+/// fd, waiting for it at most kLockWaitMilliseconds; throws FileFailure when
+/// it is still held elsewhere then. Where the file system cannot lock at all
+/// the file is used unlocked, as a single-node board always did. The lock
+/// lasts until the descriptor is closed.
+void lockFile(sys::FileHandle fd, const std::string& path);
 
 }  // namespace kestran

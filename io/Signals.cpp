@@ -26,6 +26,11 @@ void ignoreInterruptions() {
     sys::onTerminationRequest(onTermination);
 }
 
+TerminationHold::TerminationHold() { sys::holdTermination(); }
+
+// A request to end that came meanwhile takes effect here and ends the run.
+TerminationHold::~TerminationHold() { sys::releaseTermination(); }
+
 void restoreTerminalOnTermination(sys::FileHandle terminal, std::string_view restore) {
     restoreLength = std::min(restore.size(), sizeof restoreBytes - 1);
     std::copy_n(restore.data(), restoreLength, restoreBytes);

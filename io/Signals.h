@@ -12,6 +12,16 @@ namespace kestran {
 /// run, with status 0 like every other run.
 void ignoreInterruptions();
 
+/// While one lives, a request to end waits: it ends the run only once the object
+/// is gone, so that a record being written is whole (or put back) first.
+class TerminationHold {
+public:
+    TerminationHold();
+    ~TerminationHold();
+    TerminationHold(const TerminationHold&) = delete;
+    TerminationHold& operator=(const TerminationHold&) = delete;
+};
+
 /// When the run is ended by such a request, writes restore (at most 63
 /// bytes) to the terminal first, so that it gets its colours, cursor and
 /// scroll region back.

@@ -22,17 +22,31 @@ using FileHandle = std::intptr_t;
 /// No file at all.
 inline constexpr FileHandle kNoFile = -1;
 
-/// What a file is opened for. Files are never inherited by other programs.
-enum class OpenMode {
-    Read,             ///< an existing file, read from its first byte
-    ReadWriteCreate,  ///< read and written in place, created empty when missing
-    Lock,             ///< an existing file, opened only to take its lock
+/// How a file is opened.
+enum class Access {
+    ReadOnly,
+    ReadWriteCreate,  ///< read and write, created (readable and writable by all the umask allows) when missing
 };
+
+/// What kind of file an open file is.
+enum class FileKind { Regular, CharacterDevice, Other };
+
+/// What the program needs to know of an open file.
+struct FileStatus {
+    std::int64_t size = 0;
+    FileKind kind = FileKind::Other;
+    bool anyWriteBit = false;  ///< the file may be written to at all (a write bit; not read-only on Windows)
+};
+
+/// How an attempt to lock came out.
+enum class LockAttempt { Locked, HeldElsewhere, Unsupported };
 
 // ---- Throw FileFailure when the call fails ----
 
-/// Opens a file; other handles and other programs may open it meanwhile.
-FileHandle openFile(const std::string& path, OpenMode mode);
+/// Opens a file without waiting (so that a FIFO cannot block the open),
+/// never inherited by other programs; other handles and other programs may
+/// open it meanwhile.
+FileHandle openFile(const std::string& path, Access access);
 
 /// Closes a file and reports an error the close itself gives.
 void closeFile(FileHandle file, const std::string& path);
@@ -44,23 +58,30 @@ std::size_t readSome(FileHandle file, char* buffer, std::size_t size, const std:
 std::size_t readAt(FileHandle file, char* buffer, std::size_t size, std::int64_t offset,
                    const std::string& path);
 
-/// Writes all bytes at offset; fails unless every byte landed.
+/// Writes all bytes at offset, in one call where the system takes them at
+/// once; fails unless every byte landed.
 void writeAllAt(FileHandle file, std::string_view bytes, std::int64_t offset, const std::string& path);
 
-/// Size in bytes of an open file.
-std::int64_t fileSize(FileHandle file, const std::string& path);
+/// The status of an open file.
+FileStatus fileStatus(FileHandle file, const std::string& path);
 
-/// Takes the exclusive lock of the open file, waiting for it. The lock is
-/// a lock of one byte far beyond any data (so that it never keeps anyone
-/// from reading or writing the data itself, even where locks are
-/// mandatory), and it belongs to this open file: another open file of the
-/// same file waits for it, in this process too, and on every platform the
-/// same byte is locked, so Linux and Windows nodes sharing one list wait
-/// for each other. It is released when the file is closed.
-void lockExclusive(FileHandle file, const std::string& path);
+/// Makes reads and writes on the file wait again, since files are opened
+/// without waiting (nothing to do where opening never waits).
+void clearNonBlocking(FileHandle file, const std::string& path);
 
-/// Names of the entries of a directory; empty when it cannot be listed.
-/// Throws only when memory runs out.
+/// Cuts the file back to size bytes, leaving the file position alone.
+void truncateFile(FileHandle file, std::int64_t size, const std::string& path);
+
+/// Tries once, without waiting, to take the exclusive lock that runs share
+/// files under: a lock on one byte far past any data (so that it never
+/// keeps anyone from the data itself, even where locks are mandatory, as on
+/// Windows), held by the open file rather than the process, so that two
+/// opens conflict even within one process. Every platform locks the same
+/// byte, so Linux and Windows nodes sharing one list wait for each other.
+/// Unsupported when the file system cannot lock at all.
+LockAttempt tryLockExclusive(FileHandle file, const std::string& path);
+
+/// Names of the entries of a directory.
 std::vector<std::string> directoryEntries(const std::string& path);
 
 // ---- Never fail; a failure leaves nothing behind ----
@@ -80,6 +101,12 @@ bool entryExists(const std::string& path) noexcept;
 /// True where the file system takes DOS names itself (drive letters,
 /// backslashes, any letter case), so that they are used as they stand.
 bool hostTakesDosNames() noexcept;
+
+/// A steady clock in milliseconds, for bounding waits.
+std::int64_t steadyMilliseconds() noexcept;
+
+/// Sleeps for about that many milliseconds.
+void sleepMilliseconds(int milliseconds) noexcept;
 
 // ---- The screen: each answers what it can, kNoFile or false for nothing ----
 
@@ -113,6 +140,11 @@ void ignoreInterruptions() noexcept;
 /// signal handler or on a thread of its own, so it may only write with
 /// writeQuietly and must end with exitNow.
 void onTerminationRequest(void (*handler)()) noexcept;
+
+/// From holdTermination to releaseTermination a request to end waits; it
+/// takes effect at releaseTermination. Not nested.
+void holdTermination() noexcept;
+void releaseTermination() noexcept;
 
 /// Ends the process at once with that status, running no clean-up.
 [[noreturn]] void exitNow(int status) noexcept;

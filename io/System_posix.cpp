@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
 #include "io/FileFailure.h"
 
@@ -25,17 +26,12 @@ constexpr off_t kLockOffset = off_t{1} << 62;
 
 int descriptor(FileHandle file) { return static_cast<int>(file); }
 
-int openFlags(OpenMode mode) {
-    switch (mode) {
-    case OpenMode::Read:
-        return O_RDONLY;
-    case OpenMode::ReadWriteCreate:
-        return O_RDWR | O_CREAT;
-    case OpenMode::Lock:
-        // A byte-range write lock needs a descriptor open for writing.
-        return O_RDWR;
-    }
-    return O_RDONLY;
+// The terminating signal, held back while a record is being written.
+void setTerminationBlocked(int how) {
+    sigset_t termination;
+    sigemptyset(&termination);
+    sigaddset(&termination, SIGTERM);
+    ::sigprocmask(how, &termination, nullptr);
 }
 
 void setHandler(int signalNumber, void (*handler)(int)) {
@@ -54,10 +50,11 @@ void onTerminationSignal(int) {
 
 }  // namespace
 
-FileHandle openFile(const std::string& path, OpenMode mode) {
+FileHandle openFile(const std::string& path, Access access) {
+    const int flags = access == Access::ReadOnly ? O_RDONLY : O_RDWR | O_CREAT;
     int fd;
     do {
-        fd = ::open(path.c_str(), openFlags(mode) | O_CLOEXEC, 0666);
+        fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) fail("open", path, errno);
     return fd;
@@ -104,38 +101,67 @@ void writeAllAt(FileHandle file, std::string_view bytes, std::int64_t offset, co
     }
 }
 
-std::int64_t fileSize(FileHandle file, const std::string& path) {
+FileStatus fileStatus(FileHandle file, const std::string& path) {
     struct stat status {};
     if (::fstat(descriptor(file), &status) != 0) fail("fstat", path, errno);
-    return status.st_size;
+    FileStatus result;
+    result.size = status.st_size;
+    result.kind = S_ISREG(status.st_mode)   ? FileKind::Regular
+                  : S_ISCHR(status.st_mode) ? FileKind::CharacterDevice
+                                            : FileKind::Other;
+    result.anyWriteBit = (status.st_mode & 0222) != 0;
+    return result;
 }
 
-void lockExclusive(FileHandle file, const std::string& path) {
+void clearNonBlocking(FileHandle file, const std::string& path) {
+    int flags = ::fcntl(descriptor(file), F_GETFL);
+    if (flags < 0 || ::fcntl(descriptor(file), F_SETFL, flags & ~O_NONBLOCK) != 0) fail("fcntl", path, errno);
+}
+
+void truncateFile(FileHandle file, std::int64_t size, const std::string& path) {
+    int result;
+    do {
+        result = ::ftruncate(descriptor(file), static_cast<off_t>(size));
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) fail("ftruncate", path, errno);
+}
+
+LockAttempt tryLockExclusive(FileHandle file, const std::string& path) {
     // An open file description lock: it belongs to this open file, not to
     // the process, so a second open file in the same run conflicts with it
     // as flock's would; unlike flock it is a byte-range lock, which Windows
     // (and wine, and network file systems) see.
-    struct flock range {};
-    range.l_type = F_WRLCK;
-    range.l_whence = SEEK_SET;
-    range.l_start = kLockOffset;
-    range.l_len = 1;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kLockOffset;
+    lock.l_len = 1;
     int result;
     do {
-        result = ::fcntl(descriptor(file), F_OFD_SETLKW, &range);
+        result = ::fcntl(descriptor(file), F_OFD_SETLK, &lock);
     } while (result != 0 && errno == EINTR);
-    if (result != 0) fail("fcntl(F_OFD_SETLKW)", path, errno);
+    if (result == 0) return LockAttempt::Locked;
+    if (errno == EAGAIN || errno == EACCES) return LockAttempt::HeldElsewhere;
+    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) return LockAttempt::Unsupported;
+    fail("lock", path, errno);
 }
 
 std::vector<std::string> directoryEntries(const std::string& path) {
     std::vector<std::string> names;
     DIR* directory = ::opendir(path.c_str());
-    if (directory == nullptr) return names;
-    while (const dirent* entry = ::readdir(directory)) names.emplace_back(entry->d_name);
+    if (directory == nullptr) fail("opendir", path, errno);
+    // A listing cut short by an error would look like a missing entry.
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(directory);
+        if (entry == nullptr) break;
+        names.emplace_back(entry->d_name);
+    }
+    int error = errno;
     ::closedir(directory);
+    if (error != 0) fail("readdir", path, error);
     return names;
 }
-
 void closeQuietly(FileHandle file) noexcept {
     if (file != kNoFile) ::close(descriptor(file));
 }
@@ -156,6 +182,18 @@ bool entryExists(const std::string& path) noexcept {
 }
 
 bool hostTakesDosNames() noexcept { return false; }
+
+std::int64_t steadyMilliseconds() noexcept {
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+void sleepMilliseconds(int milliseconds) noexcept {
+    timespec pause {milliseconds / 1000, (milliseconds % 1000) * 1'000'000L};
+    while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+}
 
 FileHandle standardOutput() noexcept { return STDOUT_FILENO; }
 
@@ -190,6 +228,11 @@ void onTerminationRequest(void (*handler)()) noexcept {
     terminationHandler = handler;
     setHandler(SIGTERM, onTerminationSignal);
 }
+
+void holdTermination() noexcept { setTerminationBlocked(SIG_BLOCK); }
+
+// A SIGTERM that came meanwhile is delivered here and ends the run.
+void releaseTermination() noexcept { setTerminationBlocked(SIG_UNBLOCK); }
 
 void exitNow(int status) noexcept { ::_exit(status); }
 

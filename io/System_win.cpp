@@ -155,6 +155,13 @@ void writeTranslated(const char* bytes, std::size_t size) noexcept {
 
 void (*terminationHandler)() = nullptr;
 
+// Held by the main thread while a record is being written. The console's
+// events come on a thread of their own, which waits for it, so that a
+// closed window ends the run only once the record is whole (Windows allows
+// a few seconds for that before it ends the process itself).
+CRITICAL_SECTION recordBeingWritten;
+const bool kRecordSectionReady = (::InitializeCriticalSection(&recordBeingWritten), true);
+
 BOOL WINAPI onConsoleEvent(DWORD event) {
     switch (event) {
     case CTRL_C_EVENT:
@@ -163,6 +170,8 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
+        (void)kRecordSectionReady;
+        ::EnterCriticalSection(&recordBeingWritten);
         if (terminationHandler != nullptr) terminationHandler();
         ::ExitProcess(0);
     default:
@@ -177,17 +186,13 @@ void installConsoleHandler() noexcept {
 
 }  // namespace
 
-FileHandle openFile(const std::string& path, OpenMode mode) {
+FileHandle openFile(const std::string& path, Access access) {
     (void)kOemNames;
-    DWORD access = GENERIC_READ;
-    DWORD disposition = OPEN_EXISTING;
-    if (mode == OpenMode::ReadWriteCreate) {
-        access = GENERIC_READ | GENERIC_WRITE;
-        disposition = OPEN_ALWAYS;
-    }
+    const DWORD rights = access == Access::ReadOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+    const DWORD disposition = access == Access::ReadOnly ? OPEN_EXISTING : OPEN_ALWAYS;
     // Every node and every other handle of this run may open the file
     // meanwhile: the lock, not the sharing mode, makes the nodes take turns.
-    HANDLE handle = ::CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    HANDLE handle = ::CreateFileA(path.c_str(), rights, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) fail("CreateFile", path, ::GetLastError());
     return fromHandle(handle);
@@ -243,27 +248,65 @@ void writeAllAt(FileHandle file, std::string_view bytes, std::int64_t offset, co
     }
 }
 
-std::int64_t fileSize(FileHandle file, const std::string& path) {
+FileStatus fileStatus(FileHandle file, const std::string& path) {
+    FileStatus result;
     LARGE_INTEGER size {};
-    if (!::GetFileSizeEx(handleOf(file), &size)) fail("GetFileSizeEx", path, ::GetLastError());
-    return size.QuadPart;
+    switch (::GetFileType(handleOf(file))) {
+    case FILE_TYPE_DISK: {
+        BY_HANDLE_FILE_INFORMATION information {};
+        if (!::GetFileInformationByHandle(handleOf(file), &information))
+            fail("GetFileInformationByHandle", path, ::GetLastError());
+        // A directory cannot be opened as a file here, but a name may reach
+        // one through a link.
+        result.kind = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::Other : FileKind::Regular;
+        result.anyWriteBit = (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
+        if (!::GetFileSizeEx(handleOf(file), &size)) fail("GetFileSizeEx", path, ::GetLastError());
+        result.size = size.QuadPart;
+        return result;
+    }
+    case FILE_TYPE_CHAR:  // NUL, CON, COM1 and the like
+        result.kind = FileKind::CharacterDevice;
+        result.anyWriteBit = true;
+        return result;
+    default:  // pipes, and whatever Windows cannot name
+        return result;
+    }
 }
 
-void lockExclusive(FileHandle file, const std::string& path) {
+// Opening never waits on Windows: a named pipe that nobody serves fails
+// the open itself.
+void clearNonBlocking(FileHandle, const std::string&) {}
+
+void truncateFile(FileHandle file, std::int64_t size, const std::string& path) {
+    // Unlike SetEndOfFile, this leaves the file position where it was.
+    FILE_END_OF_FILE_INFO end {};
+    end.EndOfFile.QuadPart = size;
+    if (!::SetFileInformationByHandle(handleOf(file), FileEndOfFileInfo, &end, sizeof end))
+        fail("SetFileInformationByHandle", path, ::GetLastError());
+}
+
+LockAttempt tryLockExclusive(FileHandle file, const std::string& path) {
     OVERLAPPED byte = at(kLockOffset);
-    if (!::LockFileEx(handleOf(file), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &byte))
-        fail("LockFileEx", path, ::GetLastError());
+    if (::LockFileEx(handleOf(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &byte))
+        return LockAttempt::Locked;
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return LockAttempt::HeldElsewhere;
+    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return LockAttempt::Unsupported;
+    fail("LockFileEx", path, error);
 }
 
 std::vector<std::string> directoryEntries(const std::string& path) {
     std::vector<std::string> names;
     WIN32_FIND_DATAA entry {};
     HANDLE search = ::FindFirstFileA((path + "\\*").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE) return names;
+    if (search == INVALID_HANDLE_VALUE) fail("FindFirstFile", path, ::GetLastError());
     do {
         names.emplace_back(entry.cFileName);
     } while (::FindNextFileA(search, &entry));
+    // A listing cut short by an error would look like a missing entry.
+    const DWORD error = ::GetLastError();
     ::FindClose(search);
+    if (error != ERROR_NO_MORE_FILES) fail("FindNextFile", path, error);
     return names;
 }
 
@@ -282,6 +325,10 @@ bool entryExists(const std::string& path) noexcept {
 }
 
 bool hostTakesDosNames() noexcept { return true; }
+
+std::int64_t steadyMilliseconds() noexcept { return static_cast<std::int64_t>(::GetTickCount64()); }
+
+void sleepMilliseconds(int milliseconds) noexcept { ::Sleep(static_cast<DWORD>(milliseconds)); }
 
 FileHandle standardOutput() noexcept { return fromHandle(::GetStdHandle(STD_OUTPUT_HANDLE)); }
 
@@ -331,6 +378,10 @@ void onTerminationRequest(void (*handler)()) noexcept {
     terminationHandler = handler;
     installConsoleHandler();
 }
+
+void holdTermination() noexcept { ::EnterCriticalSection(&recordBeingWritten); }
+
+void releaseTermination() noexcept { ::LeaveCriticalSection(&recordBeingWritten); }
 
 void exitNow(int status) noexcept { ::ExitProcess(static_cast<UINT>(status)); }
 

@@ -6,16 +6,14 @@
 
 #include "io/DosBytes.h"
 #include "io/FileFailure.h"
+#include "io/FileLock.h"
 #include "io/HostPath.h"
+#include "io/Signals.h"
 #include "io/System.h"
 
 namespace kestran {
 
 namespace {
-
-// DOS wrote text through a 512-byte buffer, and so do we: a full disk then
-// leaves the same whole-buffer steps in the file that it always did.
-constexpr std::size_t kOutputBufferSize = 512;
 
 // Where appending looks for a Ctrl-Z left by an older DOS editor.
 constexpr std::int64_t kTailScanSize = 128;
@@ -36,14 +34,17 @@ TextFile::TextFile(TextFile&& other) noexcept
       dataEnded_(other.dataEnded_),
       line_(std::move(other.line_)),
       output_(std::move(other.output_)),
-      writePosition_(other.writePosition_) {}
+      writePosition_(other.writePosition_),
+      restorable_(other.restorable_),
+      originalSize_(other.originalSize_),
+      overwritten_(std::move(other.overwritten_)) {}
 
 TextFile::~TextFile() { release(); }
 
 void TextFile::release() noexcept {
     if (fd_ == sys::kNoFile) return;
     try {
-        if (!output_.empty()) writeOut(output_);
+        if (!output_.empty()) writeRecord();
     } catch (const FileFailure&) {
         // A second failure at exit is not reported: the run has ended.
     }
@@ -51,31 +52,51 @@ void TextFile::release() noexcept {
     sys::closeQuietly(std::exchange(fd_, sys::kNoFile));
 }
 
-TextFile TextFile::openForReading(std::string_view name) {
+TextFile TextFile::openForReading(std::string_view name) { return open(name, Use::Read); }
+
+TextFile TextFile::openForAppending(std::string_view name) { return open(name, Use::Append); }
+
+TextFile TextFile::openForReadingAndAppending(std::string_view name) { return open(name, Use::ReadAndAppend); }
+
+TextFile TextFile::open(std::string_view name, Use use) {
     std::string path = hostPath(name);
-    sys::FileHandle fd = sys::openFile(path, sys::OpenMode::Read);
+    // Read and write for appending because the tail is read to find where the text
+    // ends; a file that cannot be written fails here, before anything is
+    // changed. Opening never waits, so that a FIFO fails at once below
+    // instead of blocking the run.
+    const auto access = use == Use::Read ? sys::Access::ReadOnly : sys::Access::ReadWriteCreate;
+    const sys::FileHandle fd = sys::openFile(path, access);
     TextFile file(fd, std::move(path));
-    file.buffer_ = std::make_unique_for_overwrite<char[]>(kReadBufferSize);
+    sys::FileStatus status = sys::fileStatus(file.fd_, file.path_);
+
+    const bool device = use == Use::Append && status.kind == sys::FileKind::CharacterDevice;
+    if (status.kind != sys::FileKind::Regular && !device) throw FileFailure{"not a regular file", file.path_, 0};
+    if (device) sys::clearNonBlocking(file.fd_, file.path_);
+
+    if (use != Use::Read) {
+        if (!status.anyWriteBit) throw FileFailure{"no write permission bit", file.path_, 0};
+        if (!device) {
+            // Lock before the append position is taken, so that two nodes
+            // appending at once cannot both pick the same position; the
+            // file may have grown while this run waited.
+            lockFile(file.fd_, file.path_);
+            status = sys::fileStatus(file.fd_, file.path_);
+            file.restorable_ = true;
+        }
+        file.findAppendPosition(status.size);
+    }
+    if (use != Use::Append) file.buffer_ = std::make_unique_for_overwrite<char[]>(kReadBufferSize);
     return file;
 }
 
-TextFile TextFile::openForAppending(std::string_view name, Locking locking) {
-    std::string path = hostPath(name);
-    // Read and write because the tail is read to find where the text ends; a file
-    // that cannot be written fails here, before anything is changed.
-    sys::FileHandle fd = sys::openFile(path, sys::OpenMode::ReadWriteCreate);
-    TextFile file(fd, std::move(path));
-    // Lock before the append position is taken, so that two nodes appending
-    // at once cannot both pick the same position.
-    if (locking == Locking::Exclusive) sys::lockExclusive(file.fd_, file.path_);
-
-    std::int64_t size = sys::fileSize(file.fd_, file.path_);
+void TextFile::findAppendPosition(std::int64_t size) {
     std::int64_t tailStart = std::max<std::int64_t>(0, size - kTailScanSize);
     char tail[kTailScanSize];
-    std::size_t got = sys::readAt(file.fd_, tail, static_cast<std::size_t>(size - tailStart), tailStart, file.path_);
+    std::size_t got = sys::readAt(fd_, tail, static_cast<std::size_t>(size - tailStart), tailStart, path_);
     const char* ctrlZ = std::find(tail, tail + got, kCtrlZ);
-    file.writePosition_ = ctrlZ == tail + got ? size : tailStart + (ctrlZ - tail);
-    return file;
+    writePosition_ = tailStart + (ctrlZ - tail);
+    originalSize_ = size;
+    overwritten_.assign(ctrlZ, static_cast<std::size_t>(tail + got - ctrlZ));
 }
 
 bool TextFile::fillBuffer() {
@@ -175,40 +196,51 @@ void TextFile::skipPeeked(std::size_t length) { begin_ += length; }
 
 void TextFile::skipLinesBefore(std::size_t offset) { begin_ = lastLineEndBefore(begin_ + offset); }
 
-void TextFile::writeOut(std::string_view bytes) {
+void TextFile::writeRecord() {
+    // A SIGTERM meanwhile waits until the record is whole or put back.
+    TerminationHold hold;
     try {
-        sys::writeAllAt(fd_, bytes, writePosition_, path_);
+        sys::writeAllAt(fd_, output_, writePosition_, path_);
     } catch (const FileFailure&) {
         // Output that fails is dropped, never written again later.
         output_.clear();
+        putBack();
         throw;
     }
-    writePosition_ += static_cast<std::int64_t>(bytes.size());
+    // Should a later record fail, this one stays.
+    const auto written = static_cast<std::int64_t>(output_.size());
+    writePosition_ += written;
+    originalSize_ = std::max(originalSize_, writePosition_);
+    overwritten_.erase(0, std::min(output_.size(), overwritten_.size()));
+    output_.clear();
+}
+
+void TextFile::putBack() noexcept {
+    if (!restorable_) return;
+    try {
+        sys::truncateFile(fd_, originalSize_, path_);
+        if (!overwritten_.empty()) sys::writeAllAt(fd_, overwritten_, writePosition_, path_);
+    } catch (const FileFailure&) {
+        // Nothing more is tried: the run fails in its phase all the same.
+    }
 }
 
 void TextFile::writeLine(std::string_view bytes) {
     output_.append(bytes);
     output_.append("\r\n");
-    std::size_t written = 0;
-    while (output_.size() - written >= kOutputBufferSize) {
-        writeOut(std::string_view(output_).substr(written, kOutputBufferSize));
-        written += kOutputBufferSize;
-    }
-    output_.erase(0, written);
 }
 
 void TextFile::close() {
     if (fd_ == sys::kNoFile) return;
     sys::FileHandle fd = fd_;
     try {
-        if (!output_.empty()) writeOut(output_);
+        if (!output_.empty()) writeRecord();
     } catch (const FileFailure&) {
         // The file is released all the same; its failed output is gone.
         fd_ = sys::kNoFile;
         sys::closeQuietly(fd);
         throw;
     }
-    output_.clear();
     fd_ = sys::kNoFile;
     sys::closeFile(fd, path_);
 }

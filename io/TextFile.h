@@ -19,13 +19,16 @@ namespace kestran {
 /// between a CR and a LF keeps them two line ends.
 ///
 /// Appending starts at the first Ctrl-Z in the last 128 bytes of the file,
-/// else at its end, overwrites from there and never shortens the file.
+/// else at its end, overwrites from there and never shortens the file. What
+/// is written between opening and closing is one record: it reaches the
+/// file whole, in one write at close, or not at all.
+///
+/// Only regular files are read (a FIFO or device as a list or drop file
+/// would block or never end); a character device such as /dev/null may
+/// take appended records. A file whose mode has no write bit is read-only
+/// for every user, root included.
 class TextFile {
 public:
-    /// Whether openForAppending takes the file's exclusive lock itself, or
-    /// the caller already holds it through a FileLock.
-    enum class Locking { Exclusive, HeldByCaller };
-
     static constexpr std::size_t kMaxLineLength = 32766;
 
     /// The most a read takes from the file at once. Large reads keep a scan
@@ -38,8 +41,14 @@ public:
     /// Opens an existing file for reading from its first byte.
     static TextFile openForReading(std::string_view name);
 
-    /// Opens a file for appending, creating it empty when it is missing.
-    static TextFile openForAppending(std::string_view name, Locking locking = Locking::Exclusive);
+    /// Opens a file for appending, creating it empty when it is missing,
+    /// and holds the lock that runs share it under until it is closed.
+    static TextFile openForAppending(std::string_view name);
+
+    /// Opens a file for reading from its first byte and for appending, as
+    /// both of the above, under one lock: for a file whose reader decides
+    /// what to append, so that no other run writes in between.
+    static TextFile openForReadingAndAppending(std::string_view name);
 
     TextFile(TextFile&& other) noexcept;
     TextFile& operator=(TextFile&&) = delete;
@@ -81,19 +90,25 @@ public:
     /// consuming it, so a remaining run of NULs still counts as data.
     bool atEnd();
 
-    /// Adds the bytes and CR LF to the output buffer, writing it when full.
+    /// Adds the bytes and CR LF to the record that close writes.
     void writeLine(std::string_view bytes);
 
-    /// Writes pending output and releases the file, which is released even
-    /// when the write fails.
+    /// Writes the record and releases the file, which is released even when
+    /// the write fails. A record that cannot be written whole is taken out
+    /// again: a regular file is put back as it was when it was opened.
     void close();
 
 private:
+    enum class Use { Read, Append, ReadAndAppend };
+
     TextFile(sys::FileHandle fd, std::string path);
 
+    static TextFile open(std::string_view name, Use use);
+    void findAppendPosition(std::int64_t size);
     bool fillBuffer();
     std::size_t lastLineEndBefore(std::size_t limit) const;
-    void writeOut(std::string_view bytes);
+    void writeRecord();
+    void putBack() noexcept;
     void release() noexcept;
 
     sys::FileHandle fd_ = sys::kNoFile;
@@ -112,6 +127,11 @@ private:
     // Appending.
     std::string output_;
     std::int64_t writePosition_ = 0;
+    // What putting a failed record back restores: the size the file had
+    // and the bytes the record overwrites (a Ctrl-Z and what follows it).
+    bool restorable_ = false;
+    std::int64_t originalSize_ = 0;
+    std::string overwritten_;
 };
 
 }  // namespace kestran

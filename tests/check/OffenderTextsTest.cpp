@@ -73,5 +73,34 @@ TEST(OffenderTexts, AnEmptyPhoneLeavesTwoSpaces) {
     EXPECT_EQ(callersLogReport(caller, fixedClock)[5], "Using The Phone Number  And Added This Account To JOKER.DAT!!");
 }
 
+TEST(OffenderTexts, CallerControlBytesAndAtSignsShowAsQuestionMarks) {
+    struct Case {
+        const char* what;
+        std::string typed;
+        std::string shown;
+    } cases[] = {
+        {"an escape sequence", "A\033[2JB", "A?[2JB"},
+        {"a window title and clipboard write", "\033]0;X\007\033]52;c;Zm9v\007", "?]0;X??]52;c;Zm9v?"},
+        {"a bell and backspaces", "NAME\b\b\bX\a", "NAME???X?"},
+        {"DEL", "A\x7f" "B", "A?B"},
+        {"a tab, CR and NUL", std::string("A\tB\rC\0D", 7), "A?B?C?D"},
+        {"host display codes", "@X00HIDE @CLS@ me@x.org", "?X00HIDE ?CLS? me?x.org"},
+        {"PC letters above 127 stay", "J\x94rg \xc4\xfe", "J\x94rg \xc4\xfe"},
+        {"plain text stays", "Mary-Ann O'Neil (2nd)", "Mary-Ann O'Neil (2nd)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CallerInfo caller{c.typed, c.typed, "anywhere"};
+        std::vector<std::string> report = callersLogReport(caller, fixedClock);
+        EXPECT_EQ(report[4], "Found " + c.shown + " Trying To Gain A Second Account On 12-22-2026");
+        EXPECT_EQ(report[5], "Using The Phone Number " + c.shown + " And Added This Account To JOKER.DAT!!");
+        EXPECT_EQ(report[6], "Time Was 14:03:10 When " + c.shown + " Was Caught!");
+        std::vector<std::string> notice = sysopNotice(caller, fixedClock);
+        EXPECT_EQ(notice[7], "@X0FFound " + c.shown + " Trying To Gain A Second Account On 12-22-2026");
+        EXPECT_EQ(notice[8], report[5]);
+        EXPECT_EQ(notice[9], report[6]);
+    }
+}
+
 }  // namespace
 }  // namespace kestran

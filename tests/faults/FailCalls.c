@@ -2,7 +2,15 @@
 // It makes one kind of system call fail for one file, so that a test can
 // break exactly one phase of a run. It is steered by the test's environment
 // (kestran itself reads none):
-//   KESTRAN_FAIL_CALL  "open", "read" or "write" (pwrite and write alike)
+//   KESTRAN_FAIL_CALL  "open", "read" or "write" (pwrite and write alike);
+//                      "write-part": the first matching write lands only
+//                      its first half (as a disk that fills up part-way)
+//                      and the ones after it fail; "write-term": the first
+//                      matching write lands its first half and raises
+//                      SIGTERM before it returns, the rest go through;
+//                      "truncate", "opendir" (matched on the name given),
+//                      or "lock" (a lock request answered with ENOLCK, as
+//                      a file system without locks answers)
 //   KESTRAN_FAIL_PATH  the end of the path of the file to fail, e.g.
 //                      "/CALLERS.LOG"; an open is matched on the name it is
 //                      given, a read or write on the descriptor's real path
@@ -13,7 +21,9 @@
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -109,20 +119,95 @@ ssize_t pread64(int fd, void* buffer, size_t size, off_t offset) {
     return next(fd, buffer, size, offset);
 }
 
+// Writes through next; for write-part and write-term the first matching
+// call lands half of its bytes only.
+static ssize_t writeVia(int fd, const void* buffer, size_t size, ssize_t (*next)(int, const void*, size_t, off_t),
+                        off_t offset, int positioned) {
+    static int partDone = 0;
+    const char* call = getenv("KESTRAN_FAIL_CALL");
+    int part = call != NULL && strcmp(call, "write-part") == 0;
+    int term = call != NULL && strcmp(call, "write-term") == 0;
+    if ((part || term) && size > 1 && failsOn(call, fd, ENOSPC)) {
+        if (partDone) {
+            if (part) return -1;
+        } else {
+            partDone = 1;
+            ssize_t put = next(fd, buffer, size / 2, offset);
+            if (term) raise(SIGTERM);
+            return put;
+        }
+    }
+    if (!part && !term && failsOn("write", fd, ENOSPC)) return -1;
+    (void)positioned;
+    return next(fd, buffer, size, offset);
+}
+
+static ssize_t (*plainWrite)(int, const void*, size_t);
+static ssize_t plainWriteAt(int fd, const void* buffer, size_t size, off_t offset) {
+    (void)offset;
+    return plainWrite(fd, buffer, size);
+}
+
 ssize_t write(int fd, const void* buffer, size_t size) {
-    if (failsOn("write", fd, ENOSPC)) return -1;
     FIND_NEXT(next, write);
-    return next(fd, buffer, size);
+    plainWrite = next;
+    return writeVia(fd, buffer, size, plainWriteAt, 0, 0);
 }
 
 ssize_t pwrite(int fd, const void* buffer, size_t size, off_t offset) {
-    if (failsOn("write", fd, ENOSPC)) return -1;
     FIND_NEXT(next, pwrite);
-    return next(fd, buffer, size, offset);
+    return writeVia(fd, buffer, size, next, offset, 1);
 }
 
 ssize_t pwrite64(int fd, const void* buffer, size_t size, off_t offset) {
-    if (failsOn("write", fd, ENOSPC)) return -1;
     FIND_NEXT(next, pwrite64);
-    return next(fd, buffer, size, offset);
+    return writeVia(fd, buffer, size, next, offset, 1);
+}
+
+int ftruncate(int fd, off_t length) {
+    if (failsOn("truncate", fd, EIO)) return -1;
+    FIND_NEXT(next, ftruncate);
+    return next(fd, length);
+}
+
+int ftruncate64(int fd, off_t length) {
+    if (failsOn("truncate", fd, EIO)) return -1;
+    FIND_NEXT(next, ftruncate64);
+    return next(fd, length);
+}
+
+DIR* opendir(const char* path) {
+    if (shouldFail("opendir", path)) {
+        errno = EACCES;
+        return NULL;
+    }
+    FIND_NEXT(next, opendir);
+    return next(path);
+}
+
+static int fcntlVia(const char* symbol, int fd, int command, void* argument) {
+    int locking = command == F_SETLK || command == F_SETLKW || command == F_OFD_SETLK || command == F_OFD_SETLKW;
+    if (locking && failsOn("lock", fd, ENOLCK)) return -1;
+    void* found = dlsym(RTLD_NEXT, symbol);
+    int (*next)(int, int, ...);
+    memcpy(&next, &found, sizeof next);
+    return next(fd, command, argument);
+}
+
+// Every fcntl command the program uses takes an int or a pointer, which
+// pass alike as one argument word on the targets the tests run on.
+int fcntl(int fd, int command, ...) {
+    va_list arguments;
+    va_start(arguments, command);
+    void* argument = va_arg(arguments, void*);
+    va_end(arguments);
+    return fcntlVia("fcntl", fd, command, argument);
+}
+
+int fcntl64(int fd, int command, ...) {
+    va_list arguments;
+    va_start(arguments, command);
+    void* argument = va_arg(arguments, void*);
+    va_end(arguments);
+    return fcntlVia("fcntl64", fd, command, argument);
 }

@@ -153,18 +153,18 @@ TEST(Faults, AFailedSystemCallEndsTheRunInThePhaseOfItsFile) {
         {"name fails once at close", known, failCall("write", "/JOKER.DAT", 0, 1), Ending::NameList,
          with(known, {{"JOKER.DAT", ""}})},
         {"name list cannot be opened", known, failCall("open", "JOKER.DAT"), Ending::NameList, known},
-        // The report is longer than one 512-byte buffer: the first buffer
-        // lands, the rest fails and is not tried again at close.
-        {"second buffer of the report fails", known, failCall("write", "/CALLERS.LOG", 1), Ending::CallersLog,
-         with(nameLeft, {{"CALLERS.LOG", maskedReport(kName, kPhone).substr(0, 512)}})},
+        // A record reaches its file in one write, whole or not at all: a
+        // failure part-way takes out what landed.
+        {"the disk fills up part-way through the report", known, failCall("write-part", "/CALLERS.LOG"),
+         Ending::CallersLog, with(nameLeft, {{"CALLERS.LOG", ""}})},
+        {"the disk fills up part-way through the notice", known, failCall("write-part", "/SYSOP.ANS"),
+         Ending::SysopScreen, with(reportLeft, {{"SYSOP.ANS", ""}})},
         // Failed output is dropped: a later write that would succeed does
         // not bring it back, not even when the file is closed at exit.
-        {"report fails once in its first buffer", known, failCall("write", "/CALLERS.LOG", 0, 1), Ending::CallersLog,
+        {"report fails once", known, failCall("write", "/CALLERS.LOG", 0, 1), Ending::CallersLog,
          with(nameLeft, {{"CALLERS.LOG", ""}})},
-        {"notice fails once in its first buffer", known, failCall("write", "/SYSOP.ANS", 0, 1), Ending::SysopScreen,
+        {"notice fails once", known, failCall("write", "/SYSOP.ANS", 0, 1), Ending::SysopScreen,
          with(reportLeft, {{"SYSOP.ANS", ""}})},
-        {"second buffer of the notice fails", known, failCall("write", "/SYSOP.ANS", 1), Ending::SysopScreen,
-         with(reportLeft, {{"SYSOP.ANS", maskedNotice(kName, kPhone).substr(0, 512)}})},
         {"sysop screen cannot be created", known, failCall("open", "SYSOP.ANS"), Ending::SysopScreen, reportLeft},
     };
     for (const InjectedCase& test : cases) {
