@@ -2,6 +2,11 @@
 # manual page and the example board; the package is built by CPack
 # (`cpack -G DEB` in the build directory, or the `package` target).
 
+if(WIN32)
+  include(cmake/PackagingWindows.cmake)
+  return()
+endif()
+
 include(GNUInstallDirs)
 
 install(TARGETS kestran RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
