@@ -8,8 +8,7 @@
 //             line (so the data meets the line limit)
 //   bit 2     also ask atEnd twice before each line
 //   bit 3     after reading, append a line and check the file's bytes
-//   bits 4-7  that line's length in hundreds of bytes, so that it can
-//             cross the 512-byte output buffer
+//   bits 4-7  that line's length in hundreds of bytes
 
 #include <unistd.h>
 

@@ -80,7 +80,17 @@ void requireAppended(const std::optional<std::string>& before, const std::option
     }
 }
 
-Expected report(const std::string& name, const std::string& phone) {
+// How the report and the notice show a caller's bytes: control bytes, DEL
+// and at signs as question marks.
+std::string shown(std::string bytes) {
+    for (char& c : bytes)
+        if (static_cast<unsigned char>(c) < 32 || c == 127 || c == '@') c = '?';
+    return bytes;
+}
+
+Expected report(const std::string& callerName, const std::string& callerPhone) {
+    const std::string name = shown(callerName);
+    const std::string phone = shown(callerPhone);
     Expected e;
     e.line(std::string(47, '*')).line(std::string("* - - - - -") + kestran::kTitle + "- - - - - *");
     e.line(std::string(47, '*')).line(std::string(79, '-'));
@@ -91,7 +101,9 @@ Expected report(const std::string& name, const std::string& phone) {
     return e;
 }
 
-Expected notice(const std::string& name, const std::string& phone) {
+Expected notice(const std::string& callerName, const std::string& callerPhone) {
+    const std::string name = shown(callerName);
+    const std::string phone = shown(callerPhone);
     std::string banner = std::string(5, ' ') + "@X0B" + std::string(10, '-') + "@X0D" + std::string(10, '=') +
                          "@X08*@X01 " + kestran::kTitle + " @X08*@X0D" + std::string(10, '=') + "@X0B" +
                          std::string(10, '-');
@@ -215,7 +227,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (failed || duplicate) {
         require(after[1] == before[1].value_or(""));
     } else {
-        require(after[1] == appended(before[1].value_or(""), phone + " " + name + " Calling From " + location + "\r\n"));
+        const std::string record = (phone + " " + name + " Calling From " + location).substr(0, kMaxLine);
+        require(after[1] == appended(before[1].value_or(""), record + "\r\n"));
     }
 
     if (!failed && duplicate) {

@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "io/TextFile.h"
 #include "tests/support/Board.h"
 #include "tests/support/Sandbox.h"
 
@@ -167,6 +168,24 @@ TEST(RunCallerAndList, AnUnreadableListFailsWithTheDropFileMessage) {
     setUpBoard(directoryBoard, "555-0100");
     directoryBoard.write("KESTRAN.DAT/x", "x");
     EXPECT_EQ(runKestran(directoryBoard.path()).output, kHeader + kDropFileFailure + kCredits);
+}
+
+TEST(RunCallerAndList, AnOverlongRecordIsCutSoThatTheListStaysReadable) {
+    // A caller's name and place of 20,000 bytes each would make a line no
+    // later run could read; the record is cut at the longest line instead.
+    Sandbox board;
+    board.write("KESTRAN.CFG", kGoodConfig);
+    board.write("TRIBBS.SYS", dropFile(std::string(20000, 'N'), "555-0100", std::string(20000, 'P')));
+    EXPECT_EQ(runKestran(board.path()).output, kHeader + kNewNumber + kSuccessTail + kCredits);
+    const std::string record = ("555-0100 " + std::string(20000, 'N') + " Calling From " + std::string(20000, 'P'))
+                                   .substr(0, TextFile::kMaxLineLength);
+    EXPECT_EQ(board.read("KESTRAN.DAT"), record + "\r\n");
+
+    setUpBoard(board, "555-0199");
+    EXPECT_EQ(runKestran(board.path()).output, kHeader + kNewNumber + kSuccessTail + kCredits);
+    EXPECT_EQ(board.read("KESTRAN.DAT"), record + "\r\n555-0199 JOHN SMITH Calling From ANYTOWN\r\n");
+    setUpBoard(board, "555-0100");
+    EXPECT_EQ(runKestran(board.path()).output, kHeader + kDuplicate + kBoxStart + kBoxRest + kSuccessTail + kCredits);
 }
 
 TEST(RunDropFile, EachHostFormatGivesTheCallerThenCatchesHimTheSecondTime) {

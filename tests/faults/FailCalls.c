@@ -4,8 +4,9 @@
 // (kestran itself reads none):
 //   KESTRAN_FAIL_CALL  "open", "read" or "write" (pwrite and write alike);
 //                      "write-part": the first matching write lands only
-//                      its first half (as a disk that fills up part-way)
-//                      and the ones after it fail; "write-term": the first
+//                      its first half and the ones after it fail where
+//                      they would make the file longer (a disk that fills
+//                      up part-way); "write-term": the first
 //                      matching write lands its first half and raises
 //                      SIGTERM before it returns, the rest go through;
 //                      "truncate", "opendir" (matched on the name given),
@@ -28,6 +29,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -119,6 +121,15 @@ ssize_t pread64(int fd, void* buffer, size_t size, off_t offset) {
     return next(fd, buffer, size, offset);
 }
 
+// True when a write of size bytes at offset (or at the file position)
+// would make the file longer.
+static int growsFile(int fd, size_t size, off_t offset, int positioned) {
+    struct stat status;
+    if (fstat(fd, &status) != 0) return 1;
+    off_t at = positioned ? offset : lseek(fd, 0, SEEK_CUR);
+    return at < 0 || at + (off_t)size > status.st_size;
+}
+
 // Writes through next; for write-part and write-term the first matching
 // call lands half of its bytes only.
 static ssize_t writeVia(int fd, const void* buffer, size_t size, ssize_t (*next)(int, const void*, size_t, off_t),
@@ -129,7 +140,7 @@ static ssize_t writeVia(int fd, const void* buffer, size_t size, ssize_t (*next)
     int term = call != NULL && strcmp(call, "write-term") == 0;
     if ((part || term) && size > 1 && failsOn(call, fd, ENOSPC)) {
         if (partDone) {
-            if (part) return -1;
+            if (part && growsFile(fd, size, offset, positioned)) return -1;
         } else {
             partDone = 1;
             ssize_t put = next(fd, buffer, size / 2, offset);
@@ -138,7 +149,6 @@ static ssize_t writeVia(int fd, const void* buffer, size_t size, ssize_t (*next)
         }
     }
     if (!part && !term && failsOn("write", fd, ENOSPC)) return -1;
-    (void)positioned;
     return next(fd, buffer, size, offset);
 }
 

@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
 #include "tests/support/Board.h"
+#include "tests/support/HeldLock.h"
 #include "tests/faults/Launch.h"
 
 namespace kestran::faults {
@@ -171,6 +179,175 @@ TEST(Faults, AFailedSystemCallEndsTheRunInThePhaseOfItsFile) {
         SCOPED_TRACE(test.what);
         Sandbox board;
         setUp(board, test.board);
+        expectCase({test.what, {}, nullptr, "", test.ending, test.left}, runIn(board, test.fault), board);
+    }
+}
+
+// A full disk part-way through a record takes the record out again, the
+// Ctrl-Z and the bytes after it that it overwrote included, so that the
+// next caller's record is not glued onto a fragment.
+TEST(Faults, ARecordCutShortByAFullDiskIsTakenOutAndTheNextCallerIsWhole) {
+    const std::string oldList = recordOf("OTHER", "555-0199") + "\x1a" "OLD TAIL";
+    const Files unknown = with(boardFiles("JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS", false), {{"KESTRAN.DAT", oldList}});
+    Sandbox board;
+    setUp(board, unknown);
+    expectCase({"the new record fails part-way", {}, nullptr, "", Ending::CallerAndList, unknown},
+               runIn(board, failCall("write-part", "/KESTRAN.DAT")), board);
+
+    const Files recorded = with(unknown, {{"KESTRAN.DAT", recordOf("OTHER", "555-0199") + recordOf(kName, kPhone)}});
+    expectCase({"the next run", {}, nullptr, "", Ending::NewNumber, recorded}, runIn(board), board);
+
+    // A name list that already holds a name keeps exactly that.
+    Sandbox known;
+    setUp(known, with(boardFiles(), {{"JOKER.DAT", dosLines({"EARLIER"})}}));
+    RunResult ran = runIn(known, failCall("write-part", "/JOKER.DAT"));
+    EXPECT_EQ(ran.output, screenOf(Ending::NameList));
+    EXPECT_EQ(known.read("JOKER.DAT"), dosLines({"EARLIER"}));
+}
+
+// A SIGTERM between a record's first write and its last ends the run only
+// once the record is whole.
+TEST(Faults, TerminationDuringARecordWaitsUntilItIsWhole) {
+    Sandbox known;
+    setUp(known, boardFiles());
+    RunResult ran = runIn(known, failCall("write-term", "/JOKER.DAT"));
+    EXPECT_EQ(ran.exitStatus, 0);
+    EXPECT_EQ(known.read("JOKER.DAT"), kNameLine);
+    EXPECT_FALSE(known.exists("CALLERS.LOG")) << "the run ended after the name";
+    EXPECT_EQ(ran.output.find("ADDING TO CALLERS.LOG"), std::string::npos);
+
+    Sandbox unknown;
+    setUp(unknown, boardFiles("JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS", false));
+    EXPECT_EQ(runIn(unknown, failCall("write-term", "/KESTRAN.DAT")).exitStatus, 0);
+    EXPECT_EQ(unknown.read("KESTRAN.DAT"), recordOf(kName, kPhone));
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A node stopped while it holds a lock holds up the others for a bounded
+// time only; then they fail in their phase and write nothing. A file that
+// fails for another reason fails before any wait.
+TEST(Faults, ALockHeldForGoodEndsTheWaitInTheBoundAndWritesNothing) {
+    const Files unknown = boardFiles("JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS", false);
+    Sandbox listBoard;
+    setUp(listBoard, with(unknown, {{"KESTRAN.DAT", ""}}));
+    HeldLock listLock(listBoard.at("KESTRAN.DAT"));
+    Sandbox nameBoard;
+    setUp(nameBoard, with(boardFiles(), {{"JOKER.DAT", ""}}));
+    HeldLock nameLock(nameBoard.at("JOKER.DAT"));
+
+    const auto start = std::chrono::steady_clock::now();
+    RunResult list = runIn(listBoard);
+    RunResult name = runIn(nameBoard);
+    const double waited = secondsSince(start);
+    EXPECT_EQ(list.exitStatus, 0);
+    EXPECT_EQ(list.output, screenOf(Ending::CallerAndList));
+    EXPECT_EQ(listBoard.read("KESTRAN.DAT"), "");
+    EXPECT_EQ(name.output, screenOf(Ending::NameList));
+    EXPECT_EQ(nameBoard.read("JOKER.DAT"), "");
+    EXPECT_GE(waited, 19.0) << "each run waits its ten seconds for the lock";
+    EXPECT_LT(waited, 90.0);
+
+    // Read-only and locked: no wait at all, which a second's bound shows
+    // against the ten seconds of a wait.
+    Sandbox readOnly;
+    setUp(readOnly, boardFiles());
+    HeldLock readOnlyLock(readOnly.at("KESTRAN.DAT"));
+    ::chmod(readOnly.at("KESTRAN.DAT").c_str(), 0444);
+    const auto readOnlyStart = std::chrono::steady_clock::now();
+    EXPECT_EQ(runIn(readOnly).output, screenOf(Ending::CallerAndList));
+    EXPECT_LT(secondsSince(readOnlyStart), 5.0) << "a read-only list fails before any wait";
+}
+
+void makeFifo(const Sandbox& board, const std::string& name) {
+    ASSERT_EQ(::mkfifo(board.at(name).c_str(), 0644), 0) << name;
+}
+
+void makeSocket(const Sandbox& board, const std::string& name) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::string path = board.at(name);
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+}
+
+// Only regular files are read: a FIFO would block the open for ever, a
+// device never end or never keep a record. The records may go to a
+// character device such as /dev/null, but not to a FIFO or socket.
+TEST(Faults, SpecialFilesFailTheirPhaseAtOnce) {
+    const Files known = boardFiles();
+    const Files unknown = boardFiles("JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS", false);
+    auto link = [](const char* name, const char* target) {
+        return [=](const Sandbox& board) { fs::create_symlink(target, board.at(name)); };
+    };
+    const FaultCase cases[] = {
+        {"a FIFO as the configuration", without(known, "KESTRAN.CFG"),
+         [](const Sandbox& board) { makeFifo(board, "KESTRAN.CFG"); }, "", Ending::Configuration,
+         without(known, "KESTRAN.CFG")},
+        {"a FIFO as the drop file", without(unknown, "TRIBBS.SYS"),
+         [](const Sandbox& board) { makeFifo(board, "TRIBBS.SYS"); }, "", Ending::CallerAndList,
+         without(unknown, "TRIBBS.SYS")},
+        {"a FIFO as the phone list", unknown, [](const Sandbox& board) { makeFifo(board, "KESTRAN.DAT"); }, "",
+         Ending::CallerAndList, unknown},
+        {"the phone list on /dev/zero", unknown, link("KESTRAN.DAT", "/dev/zero"), "", Ending::CallerAndList, unknown},
+        {"the phone list on /dev/null", unknown, link("KESTRAN.DAT", "/dev/null"), "", Ending::CallerAndList, unknown},
+        {"a FIFO as the name list", known, [](const Sandbox& board) { makeFifo(board, "JOKER.DAT"); }, "",
+         Ending::NameList, known},
+        {"a socket as the callers log", known, [](const Sandbox& board) { makeSocket(board, "CALLERS.LOG"); }, "",
+         Ending::CallersLog, with(known, {{"JOKER.DAT", kNameLine}})},
+        {"the records on /dev/null", boardFiles("/dev/null", "/dev/null", "/dev/null"), nullptr, "",
+         Ending::Duplicate, boardFiles("/dev/null", "/dev/null", "/dev/null")},
+    };
+    for (const FaultCase& test : cases) {
+        SCOPED_TRACE(test.what);
+        Sandbox board;
+        setUp(board, test.board);
+        if (test.prepare) test.prepare(board);
+        expectCase(test, runIn(board), board);
+    }
+}
+
+// The system's answers that are not failures of the file: a file system
+// without locks is used unlocked; a directory that cannot be listed fails
+// the open rather than create a second file beside one in another case; a
+// mode without write bits is read-only for root too.
+TEST(Faults, LocksListingsAndWriteBitsThatTheSystemRefuses) {
+    const Files known = boardFiles();
+    const Files unknown = boardFiles("JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS", false);
+    const Files lowerCaseList = with(without(known, "KESTRAN.DAT"), {{"kestran.dat", recordOf("OTHER", kPhone)}});
+    const Files lowerCaseNames = with(known, {{"joker.dat", dosLines({"EARLIER"})}});
+    struct Case {
+        const char* what;
+        Files board;
+        std::vector<std::string> fault;
+        const char* readOnlyFile;
+        Ending ending;
+        Files left;
+    } cases[] = {
+        {"no locks for the list", unknown, failCall("lock", "/KESTRAN.DAT"), nullptr, Ending::NewNumber,
+         with(unknown, {{"KESTRAN.DAT", recordOf(kName, kPhone)}})},
+        {"no locks for the records", known, failCall("lock", ".LOG"), nullptr, Ending::Duplicate,
+         with(known, {{"JOKER.DAT", kNameLine},
+                      {"CALLERS.LOG", maskedReport(kName, kPhone)},
+                      {"SYSOP.ANS", maskedNotice(kName, kPhone)}})},
+        {"the list only in lower case, the directory unlistable", lowerCaseList, failCall("opendir", "."), nullptr,
+         Ending::CallerAndList, lowerCaseList},
+        {"the name list only in lower case, the directory unlistable", lowerCaseNames, failCall("opendir", "."),
+         nullptr, Ending::NameList, lowerCaseNames},
+        {"a name list without write bits", with(known, {{"JOKER.DAT", ""}}), {}, "JOKER.DAT", Ending::NameList,
+         with(known, {{"JOKER.DAT", ""}})},
+        {"a phone list without write bits", known, {}, "KESTRAN.DAT", Ending::CallerAndList, known},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Sandbox board;
+        setUp(board, test.board);
+        if (test.readOnlyFile) ::chmod(board.at(test.readOnlyFile).c_str(), 0444);
         expectCase({test.what, {}, nullptr, "", test.ending, test.left}, runIn(board, test.fault), board);
     }
 }

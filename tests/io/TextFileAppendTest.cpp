@@ -59,23 +59,6 @@ TEST(TextFileAppend, OpenFailsWithoutADirectoryOrAName) {
     EXPECT_FALSE(sandbox.exists("no"));
 }
 
-TEST(TextFileAppend, OutputGoesOutInWholeBuffersAndFailedOutputIsDropped) {
-    KESTRAN_LINUX_ONLY("a full disk comes from /dev/full");
-    // Up to 511 bytes wait in the buffer, so a full disk shows first at close.
-    {
-        TextFile file = TextFile::openForAppending("/dev/full");
-        file.writeLine(std::string(509, 'x'));
-        EXPECT_THROW(file.close(), FileFailure);
-    }
-    // The 512th byte fills the buffer, which is written at once; the failed
-    // bytes are dropped, so close has nothing left to write and succeeds.
-    {
-        TextFile file = TextFile::openForAppending("/dev/full");
-        EXPECT_THROW(file.writeLine(std::string(510, 'x')), FileFailure);
-        EXPECT_NO_THROW(file.close());
-    }
-}
-
 TEST(TextFileAppend, AFileLeftOpenIsWrittenWhenDestroyed) {
     Sandbox sandbox;
     {

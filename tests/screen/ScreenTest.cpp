@@ -237,10 +237,17 @@ TEST(ScreenRun, ATerminalLeftInDisorderIsTakenOverWhole) {
     // background, a small scroll region and a hidden cursor.
     Sandbox board;
     setUpDuplicate(board);
-    std::string disorder = "printf 'OLD TEXT\\033[12;70HMIDDLE\\033[25;70HBOTTOM\\033[44m\\033[3;8r\\033[?25l'; ";
-    TerminalRun run = runInTerminal(board, 80, 25, disorder + kestranCommand());
-    expectCleanExit(run);
-    EXPECT_TRUE(showsExactly(run.screen, kDuplicateRun));
+    // Line wrap switched off too: on a narrow terminal the long lines must
+    // still continue on the next row rather than be cut.
+    std::string disorder =
+        "printf 'OLD TEXT\\033[12;70HMIDDLE\\033[25;70HBOTTOM\\033[44m\\033[3;8r\\033[?25l\\033[?7l'; ";
+    for (int columns : {80, 40}) {
+        SCOPED_TRACE(columns);
+        TerminalRun run = runInTerminal(board, columns, 25, disorder + kestranCommand());
+        expectCleanExit(run);
+        EXPECT_TRUE(showsExactly(run.screen, kDuplicateRun));
+        setUpDuplicate(board);
+    }
 }
 
 TEST(ScreenRedirected, TheScreenIsOnlyClearedAndTheFileHoldsPlainDosLines) {
