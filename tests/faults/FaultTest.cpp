@@ -70,8 +70,27 @@ void expectCase(const FaultCase& test, const RunResult& ran, const Sandbox& boar
 
 const std::string kNameLine = dosLines({kName});
 
+void makeFifo(const Sandbox& board, const std::string& name) {
+    ASSERT_EQ(::mkfifo(board.at(name).c_str(), 0644), 0) << name;
+}
+
+void makeSocket(const Sandbox& board, const std::string& name) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::string path = board.at(name);
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+}
+
 TEST(Faults, EachFaultEndsInItsPhaseAndLeavesExactlyWhatWasWritten) {
     const Files known = boardFiles();
+    const Files unknown = boardFiles("JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS", false);
+    auto link = [](const char* name, const char* target) {
+        return [=](const Sandbox& board) { fs::create_symlink(target, board.at(name)); };
+    };
     const FaultCase cases[] = {
         {"name list on a full disk", boardFiles("/dev/full"), nullptr, "", Ending::NameList, boardFiles("/dev/full")},
         {"callers log on a full disk", boardFiles("JOKER.DAT", "/dev/full"), nullptr, "", Ending::CallersLog,
@@ -97,6 +116,26 @@ TEST(Faults, EachFaultEndsInItsPhaseAndLeavesExactlyWhatWasWritten) {
              fs::remove(board.at("GONE.SYS"));
          },
          "", Ending::CallerAndList, without(boardFiles("JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS", false), "TRIBBS.SYS")},
+        // Only regular files are read: a FIFO would block the open for
+        // ever, a device never end or never keep a record. The records may
+        // go to a character device such as /dev/null, not to a FIFO or a
+        // socket.
+        {"a FIFO as the configuration", without(known, "KESTRAN.CFG"),
+         [](const Sandbox& board) { makeFifo(board, "KESTRAN.CFG"); }, "", Ending::Configuration,
+         without(known, "KESTRAN.CFG")},
+        {"a FIFO as the drop file", without(unknown, "TRIBBS.SYS"),
+         [](const Sandbox& board) { makeFifo(board, "TRIBBS.SYS"); }, "", Ending::CallerAndList,
+         without(unknown, "TRIBBS.SYS")},
+        {"a FIFO as the phone list", unknown, [](const Sandbox& board) { makeFifo(board, "KESTRAN.DAT"); }, "",
+         Ending::CallerAndList, unknown},
+        {"the phone list on /dev/zero", unknown, link("KESTRAN.DAT", "/dev/zero"), "", Ending::CallerAndList, unknown},
+        {"the phone list on /dev/null", unknown, link("KESTRAN.DAT", "/dev/null"), "", Ending::CallerAndList, unknown},
+        {"a FIFO as the name list", known, [](const Sandbox& board) { makeFifo(board, "JOKER.DAT"); }, "",
+         Ending::NameList, known},
+        {"a socket as the callers log", known, [](const Sandbox& board) { makeSocket(board, "CALLERS.LOG"); }, "",
+         Ending::CallersLog, with(known, {{"JOKER.DAT", kNameLine}})},
+        {"the records on /dev/null", boardFiles("/dev/null", "/dev/null", "/dev/null"), nullptr, "",
+         Ending::Duplicate, boardFiles("/dev/null", "/dev/null", "/dev/null")},
     };
     for (const FaultCase& test : cases) {
         SCOPED_TRACE(test.what);
@@ -259,57 +298,6 @@ TEST(Faults, ALockHeldForGoodEndsTheWaitInTheBoundAndWritesNothing) {
     const auto readOnlyStart = std::chrono::steady_clock::now();
     EXPECT_EQ(runIn(readOnly).output, screenOf(Ending::CallerAndList));
     EXPECT_LT(secondsSince(readOnlyStart), 5.0) << "a read-only list fails before any wait";
-}
-
-void makeFifo(const Sandbox& board, const std::string& name) {
-    ASSERT_EQ(::mkfifo(board.at(name).c_str(), 0644), 0) << name;
-}
-
-void makeSocket(const Sandbox& board, const std::string& name) {
-    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    std::string path = board.at(name);
-    ASSERT_LT(path.size(), sizeof address.sun_path);
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ::close(fd);
-}
-
-// Only regular files are read: a FIFO would block the open for ever, a
-// device never end or never keep a record. The records may go to a
-// character device such as /dev/null, but not to a FIFO or socket.
-TEST(Faults, SpecialFilesFailTheirPhaseAtOnce) {
-    const Files known = boardFiles();
-    const Files unknown = boardFiles("JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS", false);
-    auto link = [](const char* name, const char* target) {
-        return [=](const Sandbox& board) { fs::create_symlink(target, board.at(name)); };
-    };
-    const FaultCase cases[] = {
-        {"a FIFO as the configuration", without(known, "KESTRAN.CFG"),
-         [](const Sandbox& board) { makeFifo(board, "KESTRAN.CFG"); }, "", Ending::Configuration,
-         without(known, "KESTRAN.CFG")},
-        {"a FIFO as the drop file", without(unknown, "TRIBBS.SYS"),
-         [](const Sandbox& board) { makeFifo(board, "TRIBBS.SYS"); }, "", Ending::CallerAndList,
-         without(unknown, "TRIBBS.SYS")},
-        {"a FIFO as the phone list", unknown, [](const Sandbox& board) { makeFifo(board, "KESTRAN.DAT"); }, "",
-         Ending::CallerAndList, unknown},
-        {"the phone list on /dev/zero", unknown, link("KESTRAN.DAT", "/dev/zero"), "", Ending::CallerAndList, unknown},
-        {"the phone list on /dev/null", unknown, link("KESTRAN.DAT", "/dev/null"), "", Ending::CallerAndList, unknown},
-        {"a FIFO as the name list", known, [](const Sandbox& board) { makeFifo(board, "JOKER.DAT"); }, "",
-         Ending::NameList, known},
-        {"a socket as the callers log", known, [](const Sandbox& board) { makeSocket(board, "CALLERS.LOG"); }, "",
-         Ending::CallersLog, with(known, {{"JOKER.DAT", kNameLine}})},
-        {"the records on /dev/null", boardFiles("/dev/null", "/dev/null", "/dev/null"), nullptr, "",
-         Ending::Duplicate, boardFiles("/dev/null", "/dev/null", "/dev/null")},
-    };
-    for (const FaultCase& test : cases) {
-        SCOPED_TRACE(test.what);
-        Sandbox board;
-        setUp(board, test.board);
-        if (test.prepare) test.prepare(board);
-        expectCase(test, runIn(board), board);
-    }
 }
 
 // The system's answers that are not failures of the file: a file system

@@ -10,6 +10,7 @@
 
 #include "io/FileFailure.h"
 #include "io/TextFile.h"
+#include "tests/io/AppendCase.h"
 #include "tests/support/Sandbox.h"
 
 // Appends that a full disk stops, made with /dev/full and a file size
@@ -18,14 +19,9 @@
 namespace kestran {
 namespace {
 
+using testing::AppendCase;
+using testing::fileAsBefore;
 using testing::Sandbox;
-
-struct AppendCase {
-    const char* name;
-    std::optional<std::string> before;  // nothing: the file is missing
-    std::vector<std::string> lines;
-    std::string after;
-};
 
 TEST(TextFileAppend, ARecordGoesOutWholeAtClose) {
     // Nothing reaches the file before close, so a full disk shows there,
@@ -66,9 +62,7 @@ TEST(TextFileAppend, ARecordCutShortIsTakenOutAndTheFilePutBack) {
     Sandbox sandbox;
     for (const AppendCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string path = sandbox.at("f.txt");
-        std::remove(path.c_str());
-        if (c.before) sandbox.write("f.txt", *c.before);
+        const std::string path = fileAsBefore(sandbox, c);
         {
             FileSizeLimit limit(100);
             TextFile file = TextFile::openForAppending(path);

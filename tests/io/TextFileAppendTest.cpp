@@ -6,19 +6,15 @@
 
 #include "io/FileFailure.h"
 #include "io/TextFile.h"
+#include "tests/io/AppendCase.h"
 #include "tests/support/Sandbox.h"
 
 namespace kestran {
 namespace {
 
+using testing::AppendCase;
+using testing::fileAsBefore;
 using testing::Sandbox;
-
-struct AppendCase {
-    const char* name;
-    std::optional<std::string> before;  // nothing: the file is missing
-    std::vector<std::string> lines;
-    std::string after;
-};
 
 TEST(TextFileAppend, StartsAtTheTailCtrlZAndNeverShortens) {
     const std::string farCtrlZ = "A\r\n\x1a" + std::string(200, 'p');
@@ -41,9 +37,7 @@ TEST(TextFileAppend, StartsAtTheTailCtrlZAndNeverShortens) {
     Sandbox sandbox;
     for (const AppendCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string path = sandbox.at("f.txt");
-        std::remove(path.c_str());
-        if (c.before) sandbox.write("f.txt", *c.before);
+        const std::string path = fileAsBefore(sandbox, c);
         TextFile file = TextFile::openForAppending(path);
         for (const std::string& line : c.lines) file.writeLine(line);
         file.close();
