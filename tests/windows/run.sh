@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
-packages=(g++-mingw-w64-x86-64-posix wine64 googletest mandoc zip unzip binutils-mingw-w64-x86-64)
+packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest mandoc bsdextrautils unzip python3)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
@@ -16,7 +16,7 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
     export DEBIAN_FRONTEND=noninteractive
     apt-get update
-    apt-get install -y --no-install-recommends "${missing[@]}"
+    apt-get install -y "${missing[@]}"
 fi
 
 linux_kestran=$PWD/build/kestran
@@ -28,7 +28,7 @@ cmake --build build-win -j "$jobs"
 # wine's background services must be up before CTest starts, or it waits
 # on them for ever; -p keeps the server running between the tests.
 export WINEDEBUG=-all
-wineserver -p >/dev/null 2>&1
+wineserver -p >/dev/null 2>&1 || true  # fails when one is running already
 wineboot -i >/dev/null 2>&1
 status=0
 ctest --test-dir build-win --output-on-failure -j "$jobs" || status=$?
