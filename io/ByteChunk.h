@@ -21,7 +21,9 @@ using ByteChunk = signed char __attribute__((vector_size(32)));
 inline constexpr std::size_t kChunkSize = sizeof(ByteChunk);
 
 // KESTRAN_SINGLE_CHUNK_LOOP builds the plain loop alone; the sanitizer build
-// sets it, so the tests also run the loop that processors without AVX2 get.
+// sets it, so the tests also run the loop that processors without AVX2 get,
+// and so does the Windows build, whose executables have no ifunc for
+// target_clones to pick the build at start-up with.
 #if defined(__x86_64__) && !defined(KESTRAN_SINGLE_CHUNK_LOOP)
 #define KESTRAN_CHUNK_LOOP __attribute__((target_clones("avx2", "default")))
 #else
