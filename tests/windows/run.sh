@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
-packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest mandoc bsdextrautils unzip python3)
+packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest mandoc bsdextrautils unzip python3 tmux)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
