@@ -2,9 +2,8 @@
 
 #include <windows.h>
 
-#include <cstring>
-
 #include "io/FileFailure.h"
+#include "io/OldConsole_win.h"
 
 namespace kestran::sys {
 
@@ -42,20 +41,6 @@ constexpr std::size_t kMaxTransfer = 1u << 30;
 
 DWORD transferSize(std::size_t size) { return static_cast<DWORD>(size < kMaxTransfer ? size : kMaxTransfer); }
 
-// ---- The console ----
-
-// An old console takes no escape sequences: the few the program writes are
-// turned into console calls for it. Set by prepareTerminal.
-HANDLE plainConsole = nullptr;
-WORD originalAttributes = 0x07;
-WORD attributes = 0x07;
-DWORD originalMode = 0;
-HANDLE preparedConsole = nullptr;
-
-// Windows colour bits of the ANSI colours 0 to 7 (ANSI has red first,
-// Windows blue).
-constexpr WORD kWindowsColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 void writeRaw(HANDLE handle, const char* bytes, std::size_t size) noexcept {
     while (size > 0) {
         DWORD put = 0;
@@ -65,91 +50,21 @@ void writeRaw(HANDLE handle, const char* bytes, std::size_t size) noexcept {
     }
 }
 
-void selectGraphics(const int* parameters, int count) noexcept {
-    if (count == 0) attributes = originalAttributes;
-    for (int i = 0; i < count; ++i) {
-        int value = parameters[i];
-        if (value == 0) attributes = originalAttributes;
-        else if (value >= 30 && value <= 37) attributes = (attributes & 0xf0) | kWindowsColour[value - 30];
-        else if (value >= 90 && value <= 97) attributes = (attributes & 0xf0) | kWindowsColour[value - 90] | 8;
-        else if (value >= 40 && value <= 47) attributes = (attributes & 0x0f) | (kWindowsColour[value - 40] << 4);
-        else if (value >= 100 && value <= 107)
-            attributes = (attributes & 0x0f) | ((kWindowsColour[value - 100] | 8) << 4);
-    }
-    ::SetConsoleTextAttribute(plainConsole, attributes);
+LARGE_INTEGER filePosition(FileHandle file, const std::string& path) {
+    LARGE_INTEGER position {};
+    if (!::SetFilePointerEx(handleOf(file), LARGE_INTEGER{}, &position, FILE_CURRENT))
+        fail("SetFilePointerEx", path, ::GetLastError());
+    return position;
 }
 
-void clearWindow() noexcept {
-    CONSOLE_SCREEN_BUFFER_INFO info {};
-    if (!::GetConsoleScreenBufferInfo(plainConsole, &info)) return;
-    DWORD width = static_cast<DWORD>(info.srWindow.Right - info.srWindow.Left + 1);
-    for (SHORT row = info.srWindow.Top; row <= info.srWindow.Bottom; ++row) {
-        COORD start{info.srWindow.Left, row};
-        DWORD done = 0;
-        ::FillConsoleOutputCharacterA(plainConsole, ' ', width, start, &done);
-        ::FillConsoleOutputAttribute(plainConsole, attributes, width, start, &done);
-    }
+void setFilePosition(FileHandle file, LARGE_INTEGER position, const std::string& path) {
+    if (!::SetFilePointerEx(handleOf(file), position, nullptr, FILE_BEGIN))
+        fail("SetFilePointerEx", path, ::GetLastError());
 }
 
-void homeCursor() noexcept {
-    CONSOLE_SCREEN_BUFFER_INFO info {};
-    if (!::GetConsoleScreenBufferInfo(plainConsole, &info)) return;
-    ::SetConsoleCursorPosition(plainConsole, COORD{info.srWindow.Left, info.srWindow.Top});
-}
-
-void showCursor(bool visible) noexcept {
-    CONSOLE_CURSOR_INFO cursor {};
-    if (!::GetConsoleCursorInfo(plainConsole, &cursor)) return;
-    cursor.bVisible = visible ? TRUE : FALSE;
-    ::SetConsoleCursorInfo(plainConsole, &cursor);
-}
-
-// Acts on one control sequence, ESC [ parameters final; what an old
-// console cannot do (the scroll region, saving the cursor) is left out,
-// and the text simply scrolls the whole window.
-void controlSequence(bool privateMode, const int* parameters, int count, char final) noexcept {
-    if (privateMode) {
-        if (count == 1 && parameters[0] == 25 && (final == 'h' || final == 'l')) showCursor(final == 'h');
-        return;
-    }
-    if (final == 'm') selectGraphics(parameters, count);
-    else if (final == 'J' && count == 1 && parameters[0] == 2) clearWindow();
-    else if (final == 'H') homeCursor();
-}
-
-void writeTranslated(const char* bytes, std::size_t size) noexcept {
-    std::size_t at = 0;
-    while (at < size) {
-        const void* escape = std::memchr(bytes + at, '\033', size - at);
-        std::size_t textEnd = escape ? static_cast<std::size_t>(static_cast<const char*>(escape) - bytes) : size;
-        writeRaw(plainConsole, bytes + at, textEnd - at);
-        at = textEnd;
-        if (at == size) return;
-        ++at;  // the ESC
-        if (at < size && bytes[at] != '[') {
-            ++at;  // ESC 7, ESC 8
-            continue;
-        }
-        ++at;  // the [
-        bool privateMode = at < size && bytes[at] == '?';
-        if (privateMode) ++at;
-        int parameters[8] = {};
-        int count = 0;
-        bool inNumber = false;
-        while (at < size && ((bytes[at] >= '0' && bytes[at] <= '9') || bytes[at] == ';')) {
-            if (bytes[at] == ';') {
-                if (count < 8) ++count;
-                inNumber = false;
-            } else {
-                if (!inNumber && count == 0) count = 1;
-                inNumber = true;
-                if (count <= 8) parameters[count - 1] = parameters[count - 1] * 10 + (bytes[at] - '0');
-            }
-            ++at;
-        }
-        if (at < size) controlSequence(privateMode, parameters, count, bytes[at++]);
-    }
-}
+// The console prepareTerminal found in the mode to restore.
+DWORD originalMode = 0;
+HANDLE preparedConsole = nullptr;
 
 // ---- The process ----
 
@@ -216,9 +131,7 @@ std::size_t readAt(FileHandle file, char* buffer, std::size_t size, std::int64_t
                    const std::string& path) {
     // A read at an offset moves the file position on Windows, unlike pread:
     // put it back afterwards.
-    LARGE_INTEGER position {};
-    if (!::SetFilePointerEx(handleOf(file), LARGE_INTEGER{}, &position, FILE_CURRENT))
-        fail("SetFilePointerEx", path, ::GetLastError());
+    const LARGE_INTEGER position = filePosition(file, path);
     std::size_t done = 0;
     while (done < size) {
         OVERLAPPED from = at(offset + static_cast<std::int64_t>(done));
@@ -231,12 +144,13 @@ std::size_t readAt(FileHandle file, char* buffer, std::size_t size, std::int64_t
         if (got == 0) break;
         done += got;
     }
-    if (!::SetFilePointerEx(handleOf(file), position, nullptr, FILE_BEGIN))
-        fail("SetFilePointerEx", path, ::GetLastError());
+    setFilePosition(file, position, path);
     return done;
 }
 
 void writeAllAt(FileHandle file, std::string_view bytes, std::int64_t offset, const std::string& path) {
+    // Like a read, a write at an offset moves the file position: put it back.
+    const LARGE_INTEGER position = filePosition(file, path);
     while (!bytes.empty()) {
         OVERLAPPED to = at(offset);
         DWORD put = 0;
@@ -246,6 +160,7 @@ void writeAllAt(FileHandle file, std::string_view bytes, std::int64_t offset, co
         bytes.remove_prefix(put);
         offset += put;
     }
+    setFilePosition(file, position, path);
 }
 
 FileStatus fileStatus(FileHandle file, const std::string& path) {
@@ -316,7 +231,7 @@ void closeQuietly(FileHandle file) noexcept {
 
 void writeQuietly(FileHandle file, std::string_view bytes) noexcept {
     if (file == kNoFile) return;
-    if (plainConsole != nullptr && handleOf(file) == plainConsole) return writeTranslated(bytes.data(), bytes.size());
+    if (isOldConsole(handleOf(file))) return writeToOldConsole(bytes);
     writeRaw(handleOf(file), bytes.data(), bytes.size());
 }
 
@@ -361,9 +276,7 @@ void prepareTerminal(FileHandle terminal) noexcept {
     // region and the visible window included.
     if (::SetConsoleMode(console, originalMode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING))
         return;
-    CONSOLE_SCREEN_BUFFER_INFO info {};
-    if (::GetConsoleScreenBufferInfo(console, &info)) originalAttributes = attributes = info.wAttributes;
-    plainConsole = console;
+    startOldConsole(console);
 }
 
 void releaseTerminal(FileHandle terminal) noexcept {
