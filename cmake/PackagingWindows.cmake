@@ -1,11 +1,13 @@
 # The Windows package: a ZIP (`cpack -G ZIP` in the build directory, or the
-# `package` target) holding kestran.exe, the README and the manual as plain
-# text with CR LF line ends, and the example board, all in one folder.
+# `package` target) holding kestran.exe, the README, the manual and the
+# licence as plain text with CR LF line ends, and the example board, all in
+# one folder.
 
 find_program(KESTRAN_MANDOC mandoc)
 find_program(KESTRAN_COL col)
 set(manual ${PROJECT_BINARY_DIR}/KESTRAN.TXT)
 set(readme ${PROJECT_BINARY_DIR}/README.TXT)
+set(licence ${PROJECT_BINARY_DIR}/LICENSE.TXT)
 if(KESTRAN_MANDOC AND KESTRAN_COL)
   # The manual page as a terminal would show it, without the overstrikes
   # for bold and underline, as plain ASCII.
@@ -19,10 +21,13 @@ endif()
 add_custom_command(OUTPUT ${readme}
   COMMAND sh -c "sed 's/$/\\r/' '${PROJECT_SOURCE_DIR}/README.md' > '${readme}'"
   DEPENDS ${PROJECT_SOURCE_DIR}/README.md VERBATIM)
-add_custom_target(kestran_documents ALL DEPENDS ${manual} ${readme})
+add_custom_command(OUTPUT ${licence}
+  COMMAND sh -c "sed 's/$/\\r/' '${PROJECT_SOURCE_DIR}/LICENSE' > '${licence}'"
+  DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE VERBATIM)
+add_custom_target(kestran_documents ALL DEPENDS ${manual} ${readme} ${licence})
 
 install(TARGETS kestran RUNTIME DESTINATION .)
-install(FILES ${readme} ${manual} DESTINATION .)
+install(FILES ${readme} ${manual} ${licence} DESTINATION .)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/example/board/ DESTINATION EXAMPLE)
 
 set(CPACK_GENERATOR ZIP)

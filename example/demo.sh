@@ -1,13 +1,25 @@
 #!/usr/bin/env bash
-# Runs the built kestran twice on a scratch copy of the example board: the
-# first call is a new caller, the second the same caller again, which is
-# caught as a second account. The checkout itself is never written to.
+# Runs kestran twice on a scratch copy of the example board: the first call
+# is a new caller, the second the same caller again, which is caught as a
+# second account. The example board itself is never written to.
+#
+# In a source checkout it first installs what building needs when it is
+# missing (Debian packages) and builds kestran in build/; an installed copy
+# runs the installed kestran from the PATH. KESTRAN=path runs that binary.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-binary=${KESTRAN:-$here/../build/kestran}
-# An installed copy has no build directory beside it: use the installed
-# kestran from the PATH then.
-if [ -z "${KESTRAN:-}" ] && [ ! -x "$binary" ]; then binary=$(command -v kestran || echo "$binary"); fi
+root=$(dirname "$here")
+if [ -n "${KESTRAN:-}" ]; then
+    binary=$KESTRAN
+elif [ -f "$root/CMakeLists.txt" ] && [ -f "$root/tools/debian-packages.sh" ]; then
+    source "$root/tools/debian-packages.sh"
+    need_debian_packages "${kestran_build_packages[@]}" || exit 1
+    cmake -S "$root" -B "$root/build"
+    cmake --build "$root/build" --target kestran -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}"
+    binary=$root/build/kestran
+else
+    binary=$(command -v kestran) || { echo "kestran is not on the PATH" >&2; exit 1; }
+fi
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kestran-example-XXXXXX")
 cp -R "$here/board/." "$scratch"
 cd "$scratch"

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a built tree, unpacks it into a temporary
 # root (nothing is installed on the machine) and checks what a sysop gets:
-# the control fields, that every path lies under /usr, that the unpacked
-# program runs on a copy of the packaged example board, and that the manual
-# page is clean.
+# lintian's verdict, the control fields, that every path lies under /usr,
+# that the unpacked program runs on a copy of the packaged example board,
+# and that the manual page is clean.
 #
 # Usage: package-test.sh BUILD_DIR CPACK VERSION
 # Exits 77 (skipped) when a tool is missing, except under CI=true, where a
@@ -16,7 +16,7 @@ version=$3
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-for tool in "$cpack" dpkg-deb dpkg-shlibdeps file mandoc man setsid cmp; do
+for tool in "$cpack" dpkg-deb dpkg-shlibdeps file lintian mandoc man setsid cmp; do
     if ! command -v "$tool" >/dev/null; then
         [ "${CI:-}" = true ] && fail "$tool is missing (CI must install it)"
         echo "SKIP: $tool is not installed"
@@ -37,6 +37,14 @@ debs=("$work"/out/*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one .deb, got: ${debs[*]}"
 deb=${debs[0]}
 
+# lintian: no error or warning, and none of the hardening tags it reports
+# only as information (fortify, bind-now, PIE).
+lintian_status=0
+lintian --fail-on error,warning --display-info --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1 ||
+    lintian_status=$?
+[ "$lintian_status" -eq 0 ] || { cat "$work/lintian" >&2; fail "lintian exited with status $lintian_status"; }
+! grep -E '^[EWI]: .*hardening-' "$work/lintian" >&2 || fail "lintian reports missing hardening"
+
 # Control fields.
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = kestran ] || fail "Package is '$(field Package)'"
@@ -48,7 +56,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 dpkg-deb -c "$deb" | awk '{print $6}' >"$work/paths"
 outside=$(grep -v -e '^\./$' -e '^\./usr/' "$work/paths" || true)
 [ -z "$outside" ] || fail "paths outside /usr: $outside"
-for path in ./usr/bin/kestran ./usr/share/man/man1/kestran.1 \
+for path in ./usr/bin/kestran ./usr/share/man/man1/kestran.1.gz \
+            ./usr/share/doc/kestran/copyright ./usr/share/doc/kestran/changelog.gz \
             ./usr/share/doc/kestran/examples/demo.sh \
             ./usr/share/doc/kestran/examples/board/KESTRAN.CFG \
             ./usr/share/doc/kestran/examples/board/KESTRAN.DAT \
@@ -142,11 +151,12 @@ grep -qF "DUPLICATE PHONE NUMBER!!" "$work/demo" || fail "demo.sh did not catch 
 
 # The manual page: mandoc reports nothing, and man renders it without a
 # warning.
-manual=$work/root/usr/share/man/man1/kestran.1
+manual=$work/root/usr/share/man/man1/kestran.1.gz
 lint=$(mandoc -T lint "$manual" 2>&1) || true
 [ -z "$lint" ] || fail "mandoc -T lint: $lint"
 MANWIDTH=80 man --warnings -l "$manual" >"$work/manual.txt" 2>"$work/manual.err" || fail "man -l failed: $(cat "$work/manual.err")"
 [ ! -s "$work/manual.err" ] || fail "man -l warned: $(cat "$work/manual.err")"
 grep -q "SEVERAL NODES AT ONCE" "$work/manual.txt" || fail "man -l did not render the page"
+head -n 1 "$work/manual.txt" | grep -q "Kestran" || fail "the manual's header does not name Kestran: $(head -n 1 "$work/manual.txt")"
 
-echo "package ${deb##*/}: fields, paths, two runs, demo and manual page OK"
+echo "package ${deb##*/}: lintian, fields, paths, two runs, demo and manual page OK"

@@ -2,27 +2,23 @@
 # The Windows suite: cross-builds kestran.exe and the tests with MinGW-w64
 # and runs them under wine through CTest, together with the checks that
 # compare it with the Linux build in build/ (run after the Linux suite).
-# Installs the cross compiler, wine and GoogleTest's sources when missing
-# (as root, from Debian's archive).
+# Installs the cross compiler, wine and GoogleTest's sources when missing.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 
-packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest mandoc bsdextrautils unzip python3 tmux)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update
-    apt-get install -y "${missing[@]}"
-fi
+# The cross compiler, wine, GoogleTest's sources and the tools the checks
+# use, on top of what the Linux suite installed.
+source tools/debian-packages.sh
+kestran_windows_packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest mandoc
+                          bsdextrautils unzip python3 tmux)
+need_debian_packages "${kestran_windows_packages[@]}" || exit 1
 
 linux_kestran=$PWD/build/kestran
 [ -x "$linux_kestran" ] || { echo "build the Linux suite first (build/kestran)"; exit 1; }
 
-cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DKESTRAN_LINUX_BINARY="$linux_kestran"
+cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DKESTRAN_REQUIRE_TESTS=ON \
+    -DKESTRAN_LINUX_BINARY="$linux_kestran"
 cmake --build build-win -j "$jobs"
 
 # wine's background services must be up before CTest starts, or it waits
