@@ -27,11 +27,16 @@ constexpr const char* kConfigurationMissing = "KESTRAN.CFG NOT FOUND IN CURRENT 
 constexpr const char* kDropFileMissing = " NOT FOUND IN PATH SPECIFIED IN KESTRAN.CFG!!!";
 constexpr const char* kNoNumberBefore = "NO PHONE NUMBER IN ";
 constexpr const char* kNoNumberAfter = ".... NOTHING CHECKED";
+// The progress box of a known number: each inner line names the record
+// step that follows it, and a failed step closes the box with its error.
+constexpr const char* kBoxEdge = " ----------------------------------";
+constexpr const char* kAddingName = "| ADDING NAME TO JOKER.DAT !!!     |";
+constexpr const char* kAddingReport = "| ADDING TO CALLERS.LOG !!!        |";
+constexpr const char* kCreatingNotice = "| CREATING SYSOP LOGON SCREEN !!!  |";
+constexpr const char* kBoxBottom = " ---------------------------------- ";
 constexpr const char* kNameListError = "| ERROR LOCATING JOKER.DAT !!!     |";
 constexpr const char* kCallersLogError = "| ERROR LOCATING CALLERS.LOG !!!   |";
 constexpr const char* kSysopScreenError = "| ERROR CREATING SYSOP SCREEN !!!  |";
-constexpr const char* kBrokenBoxBottom = " ----------------------------------";
-constexpr const char* kBoxBottom = " ---------------------------------- ";
 
 constexpr const char* kCredits[] = {
     "Kestran V1.1 by the Kestran Team",
@@ -56,6 +61,11 @@ void showSuccessTail(Console& console) {
     console.setColour(pc::kLightGreen, pc::kBlack);
     console.writeLine(kPerfectExecution);
     console.writeLine("");
+}
+
+void showBoxLine(Console& console, const char* line) {
+    console.setColour(pc::kWhite, pc::kBlack);
+    console.writeLine(line);
 }
 
 // A record step that fails closes the progress box with its own error line.
@@ -86,9 +96,9 @@ void showFailure(Console& console, FailurePhase phase, const char* dropFile) {
         console.writeLine(dropFile + std::string(kDropFileMissing));
         return;
     case FailurePhase::NameList:
-        return showBoxFailure(console, kNameListError, kBrokenBoxBottom);
+        return showBoxFailure(console, kNameListError, kBoxEdge);
     case FailurePhase::CallersLog:
-        return showBoxFailure(console, kCallersLogError, kBrokenBoxBottom);
+        return showBoxFailure(console, kCallersLogError, kBoxEdge);
     case FailurePhase::SysopScreen:
         return showBoxFailure(console, kSysopScreenError, kBoxBottom);
     }
@@ -120,8 +130,19 @@ void runKestran() {
         if (!carriesNumber(caller.phone)) {
             showNoNumber(console, dropFile);
         } else {
-            if (checkAndRecord(caller, console) == Outcome::Duplicate)
-                recordOffender(config, caller, console, phase);  // moves on through the record phases
+            if (checkAndRecord(caller, console) == Outcome::Duplicate) {
+                showBoxLine(console, kBoxEdge);
+                console.writeLine(kAddingName);
+                phase = FailurePhase::NameList;
+                appendNameList(config, caller);
+                showBoxLine(console, kAddingReport);
+                phase = FailurePhase::CallersLog;
+                appendCallersLog(config, caller);
+                showBoxLine(console, kCreatingNotice);
+                phase = FailurePhase::SysopScreen;
+                appendSysopNotice(config, caller);
+                showBoxLine(console, kBoxBottom);
+            }
             showSuccessTail(console);
         }
     } catch (const FileFailure&) {

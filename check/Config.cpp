@@ -5,7 +5,7 @@
 namespace kestran {
 
 Config loadConfig() {
-    TextFile file = TextFile::openForReading("KESTRAN.CFG");
+    TextFile file = TextFile::openForReading(kConfigurationName);
     Config config;
     config.dropFilePath = file.readLine();
     config.nameListPath = file.readLine();

@@ -4,6 +4,9 @@
 
 namespace kestran {
 
+/// The configuration file, always in the current directory.
+inline constexpr const char* kConfigurationName = "KESTRAN.CFG";
+
 /// The four file names of "KESTRAN.CFG", each exactly as read.
 struct Config {
     std::string dropFilePath;     ///< line 1: the host's caller drop file

@@ -11,12 +11,6 @@ namespace kestran {
 
 namespace {
 
-constexpr const char* kBoxTop = " ----------------------------------";
-constexpr const char* kAddingName = "| ADDING NAME TO JOKER.DAT !!!     |";
-constexpr const char* kAddingReport = "| ADDING TO CALLERS.LOG !!!        |";
-constexpr const char* kCreatingNotice = "| CREATING SYSOP LOGON SCREEN !!!  |";
-constexpr const char* kBoxBottom = " ---------------------------------- ";
-
 // Each file is opened, written and closed before the next begins; the
 // append holds the file's lock, so nodes writing at once never mix lines.
 void appendLines(const std::string& name, const std::vector<std::string>& lines) {
@@ -27,25 +21,16 @@ void appendLines(const std::string& name, const std::vector<std::string>& lines)
 
 }  // namespace
 
-void recordOffender(const Config& config, const CallerInfo& caller, Console& console, FailurePhase& phase) {
-    console.setColour(pc::kWhite, pc::kBlack);
-    console.writeLine(kBoxTop);
-    console.writeLine(kAddingName);
-
-    phase = FailurePhase::NameList;
+void appendNameList(const Config& config, const CallerInfo& caller) {
     appendLines(config.nameListPath, {caller.name});
-    console.setColour(pc::kWhite, pc::kBlack);
-    console.writeLine(kAddingReport);
+}
 
-    phase = FailurePhase::CallersLog;
+void appendCallersLog(const Config& config, const CallerInfo& caller) {
     appendLines(config.callersLogPath, callersLogReport(caller, readLocalClock));
-    console.setColour(pc::kWhite, pc::kBlack);
-    console.writeLine(kCreatingNotice);
+}
 
-    phase = FailurePhase::SysopScreen;
+void appendSysopNotice(const Config& config, const CallerInfo& caller) {
     appendLines(config.sysopScreenPath, sysopNotice(caller, readLocalClock));
-    console.setColour(pc::kWhite, pc::kBlack);
-    console.writeLine(kBoxBottom);
 }
 
 }  // namespace kestran

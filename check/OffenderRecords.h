@@ -1,16 +1,21 @@
 #pragma once
 
-#include "app/FailurePhase.h"
 #include "check/CallerInfo.h"
 #include "check/Config.h"
-#include "io/Console.h"
 
 namespace kestran {
 
-/// Appends the caller's name to the name list, a report to the callers log
-/// and a notice to the sysop logon screen file, in that order, framed by the
-/// progress box on screen. Sets phase as each step begins; throws
-/// FileFailure when a step fails, leaving what earlier steps wrote.
-void recordOffender(const Config& config, const CallerInfo& caller, Console& console, FailurePhase& phase);
+// The three records a known number leaves, each its own step so that the
+// run can name the step that failed. Each throws FileFailure when its file
+// cannot be opened or written, leaving what earlier steps wrote.
+
+/// Appends the caller's name to the name list.
+void appendNameList(const Config& config, const CallerInfo& caller);
+
+/// Appends the eight-line report to the callers log.
+void appendCallersLog(const Config& config, const CallerInfo& caller);
+
+/// Appends the sixteen-line notice to the sysop logon screen file.
+void appendSysopNotice(const Config& config, const CallerInfo& caller);
 
 }  // namespace kestran

@@ -2,6 +2,11 @@
 # manual page, the example board, the licence and the changelog; the
 # package is built by CPack (`cmake --build build --target package`).
 
+if(WIN32)
+  include(cmake/PackagingWindows.cmake)
+  return()
+endif()
+
 include(GNUInstallDirs)
 
 install(TARGETS kestran RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -1,8 +1,5 @@
 #include "io/Console.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "io/Signals.h"
 #include "io/System.h"
 
@@ -29,21 +26,24 @@ int ansiBackground(int pc) { return 40 + kAnsiOffset[pc & 15]; }
 
 Console::Console() {
     if (liveConsole == nullptr) liveConsole = this;
-    if (sys::isTerminal(STDOUT_FILENO)) {
-        screenFd_ = STDOUT_FILENO;
+    if (sys::isTerminal(sys::standardOutput())) {
+        screenFd_ = sys::standardOutput();
         linesOnScreen_ = true;
     } else {
-        screenFd_ = sys::tryOpenFile("/dev/tty", O_WRONLY | O_NOCTTY);
-        ownsScreenFd_ = screenFd_ >= 0;
+        screenFd_ = sys::openTerminal();
+        ownsScreenFd_ = screenFd_ != sys::kNoFile;
     }
+    if (screenFd_ == sys::kNoFile) return;
+    sys::prepareTerminal(screenFd_);
     int rows = 0;
     int columns = 0;
-    if (screenFd_ >= 0 && sys::terminalSize(screenFd_, rows, columns)) rows_ = rows;
+    if (sys::terminalSize(screenFd_, rows, columns)) rows_ = rows;
 }
 
 Console::~Console() {
     if (started_) toScreen(kRestore);
     flush();
+    sys::releaseTerminal(screenFd_);
     if (ownsScreenFd_) sys::closeQuietly(screenFd_);
     if (liveConsole == this) liveConsole = nullptr;
 }
@@ -53,7 +53,7 @@ void flushConsoleBeforeWait() noexcept {
 }
 
 void Console::toScreen(std::string_view bytes) {
-    if (screenFd_ >= 0) pendingScreen_ += bytes;
+    if (screenFd_ != sys::kNoFile) pendingScreen_ += bytes;
 }
 
 void Console::flush() noexcept {
@@ -61,7 +61,7 @@ void Console::flush() noexcept {
     // the one buffer; lines sent elsewhere go after the sequences before
     // them, as they did when each was written at once.
     if (!pendingScreen_.empty()) sys::writeQuietly(screenFd_, pendingScreen_);
-    if (!pendingLines_.empty()) sys::writeQuietly(STDOUT_FILENO, pendingLines_);
+    if (!pendingLines_.empty()) sys::writeQuietly(sys::standardOutput(), pendingLines_);
     pendingScreen_.clear();
     pendingLines_.clear();
 }
@@ -72,7 +72,7 @@ std::string Console::colourSequence() const {
 }
 
 void Console::clear() {
-    if (screenFd_ < 0) return;
+    if (screenFd_ == sys::kNoFile) return;
     if (!started_) {
         started_ = true;
         restoreTerminalOnTermination(screenFd_, kRestore);

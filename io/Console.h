@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "io/System.h"
+
 namespace kestran {
 
 /// The PC text colours the program shows its lines in.
@@ -26,7 +28,7 @@ inline constexpr int kWhite = 15;
 /// back with its full scroll region, default attributes and the cursor after
 /// the last line written. When standard output is not a terminal, lines go
 /// there as plain text with CR LF, while clear and setColour still act on
-/// the controlling terminal, if there is one. A console never fails.
+/// the controlling terminal or console window, if there is one. A console never fails.
 ///
 /// What is written is held back until flush or the end of the console, so
 /// that the screen takes one write for each stretch of the run: flush
@@ -55,7 +57,7 @@ private:
     void toScreen(std::string_view bytes);
     std::string colourSequence() const;
 
-    int screenFd_ = -1;       // where escape sequences go; -1 for none
+    sys::FileHandle screenFd_ = sys::kNoFile;  // where escape sequences go
     bool ownsScreenFd_ = false;
     bool linesOnScreen_ = false;  // false: lines go to standard output
     bool started_ = false;

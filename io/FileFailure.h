@@ -11,7 +11,8 @@ namespace kestran {
 struct FileFailure {
     std::string operation;  ///< the call or rule that failed, e.g. "open"
     std::string path;       ///< the host path involved, when there is one
-    int error = 0;          ///< errno of the failed call, or 0 for a rule
+    int error = 0;          ///< the system's error code (errno, or GetLastError on
+                            ///< Windows) of the failed call, or 0 for a rule
 };
 
 }  // namespace kestran

@@ -16,7 +16,7 @@ int pauseBefore(int attempt) { return attempt < 10 ? 2 : attempt < 40 ? 10 : 50;
 
 }  // namespace
 
-void lockFile(int fd, const std::string& path) {
+void lockFile(sys::FileHandle fd, const std::string& path) {
     const std::int64_t deadline = sys::steadyMilliseconds() + kLockWaitMilliseconds;
     for (int attempt = 0;; ++attempt) {
         if (sys::tryLockExclusive(fd, path) != sys::LockAttempt::HeldElsewhere) return;

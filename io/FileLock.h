@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "io/System.h"
+
 namespace kestran {
 
 /// The longest a run waits for another run's lock: long enough for any
@@ -14,6 +16,6 @@ inline constexpr int kLockWaitMilliseconds = 10'000;
 /// it is still held elsewhere then. Where the file system cannot lock at all
 /// the file is used unlocked, as a single-node board always did. The lock
 /// lasts until the descriptor is closed.
-void lockFile(int fd, const std::string& path);
+void lockFile(sys::FileHandle fd, const std::string& path);
 
 }  // namespace kestran

@@ -41,11 +41,15 @@ std::string hostSpelling(std::string_view dosName) {
     if (name.size() >= 2 && name[1] == ':' && asciiLower(name[0]) >= 'a' && asciiLower(name[0]) <= 'z')
         name.erase(0, 2);
     if (name.empty()) throw FileFailure{"hostPath", std::string(dosName), ENOENT};
+    // Where the file system takes DOS names itself, they are used as they
+    // stand: its own matching of letter case and drives is the DOS one.
+    if (sys::hostTakesDosNames()) return std::string(dosName);
     return name;
 }
 
 std::string hostPath(std::string_view dosName) {
     std::string name = hostSpelling(dosName);
+    if (sys::hostTakesDosNames()) return name;
     // A name that exists as written is its own match in every part: one
     // lookup instead of one for each part.
     if (sys::entryExists(name)) return name;

@@ -5,7 +5,8 @@
 
 namespace kestran {
 
-/// Maps a DOS-style file name onto the host file system: backslashes become
+/// Maps a DOS-style file name onto the host file system. On Windows the name
+/// is used as it stands. Elsewhere backslashes become
 /// slashes, a leading drive letter and colon is dropped, and each part of the
 /// path is matched to an existing entry without regard to ASCII letter case
 /// (an exact match wins; among several case-insensitive matches the one

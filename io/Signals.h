@@ -2,14 +2,17 @@
 
 #include <string_view>
 
+#include "io/System.h"
+
 namespace kestran {
 
-/// Makes Ctrl-C, Ctrl-Break (SIGQUIT), a terminal hang-up and a closed pipe
-/// harmless, so that none of them stops the file work half way. A SIGTERM
-/// still ends the run, with status 0 like every other run.
+/// Makes Ctrl-C, Ctrl-Break, a terminal hang-up and a closed pipe harmless,
+/// so that none of them stops the file work half way. A request to end the
+/// process (SIGTERM, or a closed console window on Windows) still ends the
+/// run, with status 0 like every other run.
 void ignoreInterruptions();
 
-/// While one lives, a SIGTERM waits: it ends the run only once the object
+/// While one lives, a request to end waits: it ends the run only once the object
 /// is gone, so that a record being written is whole (or put back) first.
 class TerminationHold {
 public:
@@ -19,8 +22,9 @@ public:
     TerminationHold& operator=(const TerminationHold&) = delete;
 };
 
-/// When the run is ended by SIGTERM, writes restore (at most 63 bytes) to
-/// fd first, so the terminal gets its cursor and scroll region back.
-void restoreTerminalOnTermination(int fd, std::string_view restore);
+/// When the run is ended by such a request, writes restore (at most 63
+/// bytes) to the terminal first, so that it gets its colours, cursor and
+/// scroll region back.
+void restoreTerminalOnTermination(sys::FileHandle terminal, std::string_view restore);
 
 }  // namespace kestran

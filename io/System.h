@@ -6,70 +6,101 @@
 #include <string_view>
 #include <vector>
 
-// The program's only doorway to POSIX. Every wrapper retries EINTR and, for
-// writes, loops over short writes, so callers see either the whole job done
-// or a FileFailure.
+// The program's only doorway to the operating system; System_posix.cpp and
+// System_win.cpp each implement it for one platform, and nothing else in
+// the program knows which one it runs on. Every wrapper retries an
+// interrupted call and, for writes, loops over short writes, so callers see
+// either the whole job done or a FileFailure. The declarations are grouped
+// by how they fail.
 
 namespace kestran::sys {
+
+/// An open file, terminal or console: a descriptor on POSIX, a HANDLE on
+/// Windows.
+using FileHandle = std::intptr_t;
+
+/// No file at all.
+inline constexpr FileHandle kNoFile = -1;
 
 /// How a file is opened.
 enum class Access {
     ReadOnly,
-    ReadWriteCreate,  ///< read and write, created (mode 0666 less the umask) when missing
+    ReadWriteCreate,  ///< read and write, created (readable and writable by all the umask allows) when missing
 };
 
-/// Opens a file without waiting (so that a FIFO cannot block the open) and
-/// never inherited by children; throws FileFailure on failure.
-int openFile(const std::string& path, Access access);
-
-/// Opens a file like openFile, but returns -1 instead of throwing.
-int tryOpenFile(const std::string& path, int flags);
-
-/// Closes a descriptor; throws FileFailure when close reports an error.
-void closeFile(int fd, const std::string& path);
-
-/// Closes a descriptor and ignores any error (for clean-up paths).
-void closeQuietly(int fd) noexcept;
-
-/// Reads up to size bytes; returns 0 at the end of the file.
-std::size_t readSome(int fd, char* buffer, std::size_t size, const std::string& path);
-
-/// Reads up to size bytes at offset without moving the file position.
-std::size_t readAt(int fd, char* buffer, std::size_t size, std::int64_t offset,
-                   const std::string& path);
-
-/// Writes all bytes at offset; throws FileFailure unless every byte landed.
-void writeAllAt(int fd, std::string_view bytes, std::int64_t offset, const std::string& path);
-
-/// What kind of file a descriptor is open on.
+/// What kind of file an open file is.
 enum class FileKind { Regular, CharacterDevice, Other };
 
 /// What the program needs to know of an open file.
 struct FileStatus {
     std::int64_t size = 0;
     FileKind kind = FileKind::Other;
-    bool anyWriteBit = false;  ///< some write permission bit is set in its mode
+    bool anyWriteBit = false;  ///< the file may be written to at all (a write bit; not read-only on Windows)
 };
-
-/// The status of an open file; throws FileFailure when it cannot be read.
-FileStatus fileStatus(int fd, const std::string& path);
-
-/// Makes reads and writes on the descriptor wait again: files are opened
-/// without waiting, so that a FIFO cannot hold up the open itself.
-void clearNonBlocking(int fd, const std::string& path);
-
-/// Cuts the file back to size bytes.
-void truncateFile(int fd, std::int64_t size, const std::string& path);
 
 /// How an attempt to lock came out.
 enum class LockAttempt { Locked, HeldElsewhere, Unsupported };
 
+// ---- Throw FileFailure when the call fails ----
+
+/// Opens a file without waiting (so that a FIFO cannot block the open),
+/// never inherited by other programs; other handles and other programs may
+/// open it meanwhile.
+FileHandle openFile(const std::string& path, Access access);
+
+/// Closes a file and reports an error the close itself gives.
+void closeFile(FileHandle file, const std::string& path);
+
+/// Reads up to size bytes from the file position on; returns 0 at the end.
+std::size_t readSome(FileHandle file, char* buffer, std::size_t size, const std::string& path);
+
+/// Reads up to size bytes at offset, leaving the file position where it was.
+std::size_t readAt(FileHandle file, char* buffer, std::size_t size, std::int64_t offset,
+                   const std::string& path);
+
+/// Writes all bytes at offset, in one call where the system takes them at
+/// once; fails unless every byte landed.
+void writeAllAt(FileHandle file, std::string_view bytes, std::int64_t offset, const std::string& path);
+
+/// The status of an open file.
+FileStatus fileStatus(FileHandle file, const std::string& path);
+
+/// Makes reads and writes on the file wait again, since files are opened
+/// without waiting (nothing to do where opening never waits).
+void clearNonBlocking(FileHandle file, const std::string& path);
+
+/// Cuts the file back to size bytes, leaving the file position alone.
+void truncateFile(FileHandle file, std::int64_t size, const std::string& path);
+
 /// Tries once, without waiting, to take the exclusive lock that runs share
-/// files under: a lock on one byte far past any data, held by the open file
-/// (not the process), so that two opens conflict even within one process.
-/// Unsupported when the file system cannot lock at all; throws FileFailure
-/// for any other failure.
-LockAttempt tryLockExclusive(int fd, const std::string& path);
+/// files under: a lock on one byte far past any data (so that it never
+/// keeps anyone from the data itself, even where locks are mandatory, as on
+/// Windows), held by the open file rather than the process, so that two
+/// opens conflict even within one process. Every platform locks the same
+/// byte, so Linux and Windows nodes sharing one list wait for each other.
+/// Unsupported when the file system cannot lock at all.
+LockAttempt tryLockExclusive(FileHandle file, const std::string& path);
+
+/// Names of the entries of a directory.
+std::vector<std::string> directoryEntries(const std::string& path);
+
+// ---- Never fail; a failure leaves nothing behind ----
+
+/// Closes a file and ignores any error (for clean-up paths).
+void closeQuietly(FileHandle file) noexcept;
+
+/// Writes as much as it can and ignores every failure: the screen must
+/// never stop the file work. Safe in a signal handler; on an old Windows
+/// console without escape sequences it turns the program's few ANSI
+/// sequences into console calls.
+void writeQuietly(FileHandle file, std::string_view bytes) noexcept;
+
+/// True when an entry of that exact name exists (links are not followed).
+bool entryExists(const std::string& path) noexcept;
+
+/// True where the file system takes DOS names itself (drive letters,
+/// backslashes, any letter case), so that they are used as they stand.
+bool hostTakesDosNames() noexcept;
 
 /// A steady clock in milliseconds, for bounding waits.
 std::int64_t steadyMilliseconds() noexcept;
@@ -77,21 +108,45 @@ std::int64_t steadyMilliseconds() noexcept;
 /// Sleeps for about that many milliseconds.
 void sleepMilliseconds(int milliseconds) noexcept;
 
-/// Writes as much as it can to a terminal or pipe and ignores every failure:
-/// the screen must never stop the file work.
-void writeQuietly(int fd, std::string_view bytes) noexcept;
+// ---- The screen: each answers what it can, kNoFile or false for nothing ----
 
-/// True when the descriptor is a terminal.
-bool isTerminal(int fd) noexcept;
+/// The program's standard output, or kNoFile when it has none.
+FileHandle standardOutput() noexcept;
 
-/// Rows and columns of the terminal behind fd; false when they cannot be read.
-bool terminalSize(int fd, int& rows, int& columns) noexcept;
+/// The terminal or console window the program runs in, opened for writing
+/// even when standard output goes elsewhere; kNoFile when there is none.
+FileHandle openTerminal() noexcept;
 
-/// True when an entry of that exact name exists (lstat succeeds).
-bool entryExists(const std::string& path) noexcept;
+/// True when the file is a terminal or console window.
+bool isTerminal(FileHandle file) noexcept;
 
-/// Names of the entries of a directory; throws FileFailure when it cannot
-/// be listed.
-std::vector<std::string> directoryEntries(const std::string& path);
+/// Rows and columns of the terminal's visible window; false when unknown.
+bool terminalSize(FileHandle file, int& rows, int& columns) noexcept;
+
+/// Readies a terminal for the ANSI sequences written to it.
+void prepareTerminal(FileHandle terminal) noexcept;
+
+/// Gives the terminal back in the mode prepareTerminal found it in.
+void releaseTerminal(FileHandle terminal) noexcept;
+
+// ---- The process ----
+
+/// Makes Ctrl-C, Ctrl-Break (or SIGQUIT), a hang-up and a closed pipe
+/// harmless.
+void ignoreInterruptions() noexcept;
+
+/// Calls handler when the process is asked to end (SIGTERM, or a closed
+/// console window, a log-off or a shut-down on Windows). It runs as a
+/// signal handler or on a thread of its own, so it may only write with
+/// writeQuietly and must end with exitNow.
+void onTerminationRequest(void (*handler)()) noexcept;
+
+/// From holdTermination to releaseTermination a request to end waits; it
+/// takes effect at releaseTermination. Not nested.
+void holdTermination() noexcept;
+void releaseTermination() noexcept;
+
+/// Ends the process at once with that status, running no clean-up.
+[[noreturn]] void exitNow(int status) noexcept;
 
 }  // namespace kestran::sys

@@ -64,7 +64,7 @@ const char* findLastLineEnd(const char* start, const char* stop) {
     return nullptr;
 }
 
-int openHostFile(std::string_view name, sys::Access access, std::string& path) {
+sys::FileHandle openHostFile(std::string_view name, sys::Access access, std::string& path) {
     // A file to read is first opened by the name as written, which is the
     // file hostPath finds whenever that name exists as it stands; only when
     // that fails is each part of the name looked up. A file that may be
@@ -85,10 +85,10 @@ int openHostFile(std::string_view name, sys::Access access, std::string& path) {
 
 }  // namespace
 
-TextFile::TextFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+TextFile::TextFile(sys::FileHandle fd, std::string path) : fd_(fd), path_(std::move(path)) {}
 
 TextFile::TextFile(TextFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
+    : fd_(std::exchange(other.fd_, sys::kNoFile)),
       path_(std::move(other.path_)),
       storage_(std::move(other.storage_)),
       buffer_(std::exchange(other.buffer_, nullptr)),
@@ -107,14 +107,14 @@ TextFile::TextFile(TextFile&& other) noexcept
 TextFile::~TextFile() { release(); }
 
 void TextFile::release() noexcept {
-    if (fd_ < 0) return;
+    if (fd_ == sys::kNoFile) return;
     try {
         if (!output_.empty()) writeRecord();
     } catch (const FileFailure&) {
         // A second failure at exit is not reported: the run has ended.
     }
     output_.clear();
-    sys::closeQuietly(std::exchange(fd_, -1));
+    sys::closeQuietly(std::exchange(fd_, sys::kNoFile));
 }
 
 TextFile TextFile::openForReading(std::string_view name) { return open(name, Use::Read); }
@@ -125,12 +125,12 @@ TextFile TextFile::openForReadingAndAppending(std::string_view name) { return op
 
 TextFile TextFile::open(std::string_view name, Use use) {
     std::string path;
-    // O_RDWR for appending because the tail is read to find where the text
+    // Read and write for appending because the tail is read to find where the text
     // ends; a file that cannot be written fails here, before anything is
     // changed. Opening never waits, so that a FIFO fails at once below
     // instead of blocking the run.
     const auto access = use == Use::Read ? sys::Access::ReadOnly : sys::Access::ReadWriteCreate;
-    const int fd = openHostFile(name, access, path);
+    const sys::FileHandle fd = openHostFile(name, access, path);
     TextFile file(fd, std::move(path));
     sys::FileStatus status = sys::fileStatus(file.fd_, file.path_);
 
@@ -308,17 +308,17 @@ void TextFile::writeLine(std::string_view bytes) {
 }
 
 void TextFile::close() {
-    if (fd_ < 0) return;
-    int fd = fd_;
+    if (fd_ == sys::kNoFile) return;
+    sys::FileHandle fd = fd_;
     try {
         if (!output_.empty()) writeRecord();
     } catch (const FileFailure&) {
         // The file is released all the same; its failed output is gone.
-        fd_ = -1;
+        fd_ = sys::kNoFile;
         sys::closeQuietly(fd);
         throw;
     }
-    fd_ = -1;
+    fd_ = sys::kNoFile;
     sys::closeFile(fd, path_);
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "io/System.h"
+
 namespace kestran {
 
 /// Line-oriented access to a DOS text file, read or appended a whole line at
@@ -100,7 +102,7 @@ public:
 private:
     enum class Use { Read, Append, ReadAndAppend };
 
-    TextFile(int fd, std::string path);
+    TextFile(sys::FileHandle fd, std::string path);
 
     static TextFile open(std::string_view name, Use use);
     void findAppendPosition(std::int64_t size);
@@ -110,7 +112,7 @@ private:
     void putBack() noexcept;
     void release() noexcept;
 
-    int fd_ = -1;
+    sys::FileHandle fd_ = sys::kNoFile;
     std::string path_;
 
     // Reading.

@@ -22,3 +22,6 @@ ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 # Each fuzz target for a minute; a crash fails.
 bash fuzz/run.sh 60
+
+# The Windows suite under wine, after the Linux one (installs its own tools).
+bash tests/windows/run.sh

@@ -51,6 +51,7 @@ TEST(RunOffender, AFirstOffenceCreatesTheFilesAndASecondAppendsToThem) {
 
 // The real clock path, frozen by faketime at half a second before midnight.
 TEST(RunOffender, WritesTheExactReportAndNoticeForTheClockItReads) {
+    KESTRAN_LINUX_ONLY("the clock is frozen by faketime");
     Sandbox board;
     setUpBoard(board, "555-0100");
     board.write("KESTRAN.DAT", kKnownList);

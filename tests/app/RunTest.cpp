@@ -55,6 +55,7 @@ TEST(RunConfiguration, AUnixEditorsLineEndsWork) {
 }
 
 TEST(RunCallerAndList, NamesAreUsedExactlyAsConfiguredAndTheLastLineNeedsNoCrLf) {
+    KESTRAN_LINUX_ONLY("Windows drops trailing spaces from file names");
     Sandbox board;
     // The trailing space is part of the name, so only the second file fits.
     board.write("KESTRAN.CFG", dosLines({"c:Node1\\tribbs.sys ", "JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS"}));
@@ -215,9 +216,11 @@ TEST(RunDropFile, EachHostFormatGivesTheCallerThenCatchesHimTheSecondTime) {
         SCOPED_TRACE(c.name);
         Sandbox board;
         // A drive letter makes the name absolute, so that case runs from
-        // the sandbox's root through a configuration naming it.
+        // the sandbox's root through a configuration naming it (on Windows
+        // the sandbox's own drive).
         std::string configured = c.configured;
-        if (configured.starts_with("C:\\")) configured = "C:" + board.path() + configured.substr(2);
+        if (configured.starts_with("C:\\"))
+            configured = (kOnWindows ? board.path() : "C:" + board.path()) + configured.substr(2);
         board.write("KESTRAN.CFG", dosLines({configured, "JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS"}));
         board.write(c.onDisk, hostDropFile(c.layout, c.lineCount, c.lineEnd, "Jane Q. Caller", "555-0142", "Salem, OR"));
 

@@ -11,23 +11,20 @@
 #include <filesystem>
 #include <functional>
 
-#include "tests/faults/Board.h"
+#include "tests/support/Board.h"
+#include "tests/support/HeldLock.h"
 #include "tests/faults/Launch.h"
 
 namespace kestran::faults {
 namespace {
 
-namespace fs = std::filesystem;
+using namespace testing;
 
-struct Ran {
-    int status = -1;
-    std::string output;
-    std::string errors;
-};
+namespace fs = std::filesystem;
 
 // One run in the board, its output kept outside the board so that the
 // board holds only what the run left.
-Ran runIn(const Sandbox& board, const std::vector<std::string>& environment = {},
+RunResult runIn(const Sandbox& board, const std::vector<std::string>& environment = {},
           const std::string& readOnlyMount = "") {
     Sandbox outputs;
     Launch launch;
@@ -36,8 +33,8 @@ Ran runIn(const Sandbox& board, const std::vector<std::string>& environment = {}
     launch.errorPath = outputs.at("stderr");
     launch.environment = environment;
     launch.readOnlyMount = readOnlyMount;
-    Ran ran;
-    ran.status = finish(start(launch));
+    RunResult ran;
+    ran.exitStatus = finish(start(launch));
     ran.output = fileBytes(launch.outputPath);
     ran.errors = fileBytes(launch.errorPath);
     return ran;
@@ -64,8 +61,8 @@ struct FaultCase {
     Files left;  // every regular file afterwards, clock digits masked
 };
 
-void expectCase(const FaultCase& test, const Ran& ran, const Sandbox& board) {
-    EXPECT_EQ(ran.status, 0);
+void expectCase(const FaultCase& test, const RunResult& ran, const Sandbox& board) {
+    EXPECT_EQ(ran.exitStatus, 0);
     EXPECT_EQ(ran.errors, "");
     EXPECT_EQ(ran.output, screenOf(test.ending));
     EXPECT_EQ(maskedFiles(board), test.left);
@@ -172,8 +169,8 @@ TEST(Faults, AReadOnlyFileFailsItsPhaseAndStaysAsItWas) {
         SCOPED_TRACE(test.what);
         Sandbox board;
         setUp(board, test.board);
-        Ran ran = runIn(board, {}, board.at(test.readOnlyMount));
-        ASSERT_NE(ran.status, kMountRefused);
+        RunResult ran = runIn(board, {}, board.at(test.readOnlyMount));
+        ASSERT_NE(ran.exitStatus, kMountRefused);
         expectCase(test, ran, board);
     }
 }
@@ -242,7 +239,7 @@ TEST(Faults, ARecordCutShortByAFullDiskIsTakenOutAndTheNextCallerIsWhole) {
     // A name list that already holds a name keeps exactly that.
     Sandbox known;
     setUp(known, with(boardFiles(), {{"JOKER.DAT", dosLines({"EARLIER"})}}));
-    Ran ran = runIn(known, failCall("write-part", "/JOKER.DAT"));
+    RunResult ran = runIn(known, failCall("write-part", "/JOKER.DAT"));
     EXPECT_EQ(ran.output, screenOf(Ending::NameList));
     EXPECT_EQ(known.read("JOKER.DAT"), dosLines({"EARLIER"}));
 }
@@ -252,15 +249,15 @@ TEST(Faults, ARecordCutShortByAFullDiskIsTakenOutAndTheNextCallerIsWhole) {
 TEST(Faults, TerminationDuringARecordWaitsUntilItIsWhole) {
     Sandbox known;
     setUp(known, boardFiles());
-    Ran ran = runIn(known, failCall("write-term", "/JOKER.DAT"));
-    EXPECT_EQ(ran.status, 0);
+    RunResult ran = runIn(known, failCall("write-term", "/JOKER.DAT"));
+    EXPECT_EQ(ran.exitStatus, 0);
     EXPECT_EQ(known.read("JOKER.DAT"), kNameLine);
     EXPECT_FALSE(known.exists("CALLERS.LOG")) << "the run ended after the name";
     EXPECT_EQ(ran.output.find("ADDING TO CALLERS.LOG"), std::string::npos);
 
     Sandbox unknown;
     setUp(unknown, boardFiles("JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS", false));
-    EXPECT_EQ(runIn(unknown, failCall("write-term", "/KESTRAN.DAT")).status, 0);
+    EXPECT_EQ(runIn(unknown, failCall("write-term", "/KESTRAN.DAT")).exitStatus, 0);
     EXPECT_EQ(unknown.read("KESTRAN.DAT"), recordOf(kName, kPhone));
 }
 
@@ -281,10 +278,10 @@ TEST(Faults, ALockHeldForGoodEndsTheWaitInTheBoundAndWritesNothing) {
     HeldLock nameLock(nameBoard.at("JOKER.DAT"));
 
     const auto start = std::chrono::steady_clock::now();
-    Ran list = runIn(listBoard);
-    Ran name = runIn(nameBoard);
+    RunResult list = runIn(listBoard);
+    RunResult name = runIn(nameBoard);
     const double waited = secondsSince(start);
-    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.exitStatus, 0);
     EXPECT_EQ(list.output, screenOf(Ending::CallerAndList));
     EXPECT_EQ(listBoard.read("KESTRAN.DAT"), "");
     EXPECT_EQ(name.output, screenOf(Ending::NameList));

@@ -177,22 +177,4 @@ std::vector<std::string> failCall(const std::string& call, const std::string& pa
     return entries;
 }
 
-HeldLock::HeldLock(const std::string& path) {
-    // The lock the runs take: one byte at 2^62, held by the open file.
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = off_t{1} << 62;
-    lock.l_len = 1;
-    fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd_ < 0 || ::fcntl(fd_, F_OFD_SETLK, &lock) != 0) throw std::runtime_error("cannot lock " + path);
-}
-
-HeldLock::~HeldLock() { release(); }
-
-void HeldLock::release() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-}
-
 }  // namespace kestran::faults

@@ -72,17 +72,4 @@ bool canMountPrivately();
 std::vector<std::string> failCall(const std::string& call, const std::string& pathEnd, int skip = 0,
                                   int times = -1);
 
-/// The exclusive lock that runs take on a file, held by the test until released.
-class HeldLock {
-public:
-    explicit HeldLock(const std::string& path);
-    ~HeldLock();
-    HeldLock(const HeldLock&) = delete;
-    HeldLock& operator=(const HeldLock&) = delete;
-    void release();
-
-private:
-    int fd_ = -1;
-};
-
 }  // namespace kestran::faults

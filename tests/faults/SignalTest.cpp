@@ -6,11 +6,14 @@
 
 #include <memory>
 
-#include "tests/faults/Board.h"
+#include "tests/support/Board.h"
+#include "tests/support/HeldLock.h"
 #include "tests/faults/Launch.h"
 
 namespace kestran::faults {
 namespace {
+
+using namespace testing;
 
 const std::string kCheckingLine = "CHECKING FOR DUPE ACCOUNT.......";
 const std::string kRestore = "\0337\033[r\0338\033[0m\033[?25h";

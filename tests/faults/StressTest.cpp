@@ -4,11 +4,13 @@
 #include <filesystem>
 #include <set>
 
-#include "tests/faults/Board.h"
+#include "tests/support/Board.h"
 #include "tests/faults/Launch.h"
 
 namespace kestran::faults {
 namespace {
+
+using namespace testing;
 
 namespace fs = std::filesystem;
 

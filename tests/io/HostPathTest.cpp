@@ -12,6 +12,7 @@ namespace {
 using testing::Sandbox;
 
 TEST(HostPath, MapsDosNamesOntoTheHost) {
+    KESTRAN_LINUX_ONLY("Windows takes DOS names itself");
     Sandbox sandbox;
     sandbox.write("BBS/Nodes/tribbs.sys", "x");
     sandbox.write("BBS/Nodes/KESTRAN.DAT", "x");
@@ -37,11 +38,13 @@ TEST(HostPath, MapsDosNamesOntoTheHost) {
 }
 
 TEST(HostPath, RelativeNamesAndDriveRelativeNamesStayInTheCurrentDirectory) {
+    KESTRAN_LINUX_ONLY("Windows takes DOS names itself");
     EXPECT_EQ(hostPath("C:TRIBBS.SYS"), "TRIBBS.SYS");
     EXPECT_EQ(hostPath("sub\\FILE"), "sub/FILE");
 }
 
 TEST(HostPath, AmongNamesThatDifferOnlyByCaseTheFirstInByteOrderWins) {
+    KESTRAN_LINUX_ONLY("Windows takes DOS names itself");
     Sandbox sandbox;
     sandbox.write("d/Joker.dat", "1");
     sandbox.write("d/jOKER.DAT", "2");

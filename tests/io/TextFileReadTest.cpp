@@ -182,8 +182,8 @@ TEST(TextFileRead, ALineOverTheLimitFails) {
     Sandbox sandbox;
     const std::string nul(1, '\0');
     // NULs are dropped, so they do not count toward the length.
-    sandbox.write("nul.txt", std::string(TextFile::kMaxLineLength, 'x') + nul + nul + "\r\n");
-    EXPECT_EQ(readAll(sandbox.at("nul.txt")), std::vector<std::string>{std::string(TextFile::kMaxLineLength, 'x')});
+    sandbox.write("nuls.txt", std::string(TextFile::kMaxLineLength, 'x') + nul + nul + "\r\n");
+    EXPECT_EQ(readAll(sandbox.at("nuls.txt")), std::vector<std::string>{std::string(TextFile::kMaxLineLength, 'x')});
 
     for (std::size_t length : {TextFile::kMaxLineLength + 1, std::size_t{100000}}) {
         SCOPED_TRACE(length);

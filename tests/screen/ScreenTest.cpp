@@ -10,6 +10,7 @@
 
 #include "tests/screen/Screen.h"
 #include "tests/screen/TmuxPane.h"
+#include "tests/support/HeldLock.h"
 #include "tests/support/Sandbox.h"
 
 namespace kestran {
@@ -263,15 +264,7 @@ TEST(ScreenTermination, SigtermDuringTheRunGivesTheTerminalBack) {
     // header on the screen: the moment to see the run's own terminal state.
     Sandbox board;
     setUpDuplicate(board);
-    // The lock the runs take: one byte at 2^62, held by the open file.
-    int list = ::open(board.at("KESTRAN.DAT").c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(list, 0);
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = off_t{1} << 62;
-    lock.l_len = 1;
-    ASSERT_EQ(::fcntl(list, F_OFD_SETLK, &lock), 0);
+    testing::HeldLock lock(board.at("KESTRAN.DAT"));
 
     TmuxPane pane(80, 25);
     ASSERT_TRUE(pane.start(board.path(), kestranCommand())) << pane.error();
@@ -292,7 +285,7 @@ TEST(ScreenTermination, SigtermDuringTheRunGivesTheTerminalBack) {
     ASSERT_EQ(::kill(*pid, SIGTERM), 0);
     TerminalRun ended;
     ended.exitStatus = pane.waitForExit(kTimeout);
-    ::close(list);
+    lock.release();
     ended.screen = testing::readScreen(pane);
     ended.echo = echoOfAKey(pane, ended.screen.pane);
     expectCleanExit(ended);

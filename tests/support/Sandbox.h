@@ -42,7 +42,29 @@ struct RunResult {
 /// arguments, may be put in front of it.
 RunResult runKestran(const std::string& directory, const std::vector<std::string>& wrapper = {});
 
+/// A new, empty directory of the system's temporary directory, its name
+/// prefix and a part nobody else has.
+std::string makeTemporaryDirectory(const std::string& prefix);
+
+/// The bytes of a file, or nothing when it cannot be read.
+std::string fileBytes(const std::string& path);
+
 /// The lines joined with CR LF after each, as files and redirected output hold them.
 std::string dosLines(std::initializer_list<std::string> lines);
 
 }  // namespace kestran::testing
+
+namespace kestran::testing {
+
+/// True in the Windows build of the tests.
+#ifdef _WIN32
+inline constexpr bool kOnWindows = true;
+#else
+inline constexpr bool kOnWindows = false;
+#endif
+
+}  // namespace kestran::testing
+
+/// Skips, on Windows, a test of what only Linux does, saying why.
+#define KESTRAN_LINUX_ONLY(why) \
+    if (::kestran::testing::kOnWindows) GTEST_SKIP() << (why)

@@ -1,12 +1,10 @@
-#include "tests/faults/Board.h"
+#include "tests/support/Board.h"
 
-#include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "check/Title.h"
 
-namespace kestran::faults {
+namespace kestran::testing {
 
 namespace {
 
@@ -18,11 +16,6 @@ std::string banner() {
 }  // namespace
 
 std::string screenOf(Ending ending) {
-    using testing::kAddingReport;
-    using testing::kBoxBottom;
-    using testing::kBoxStart;
-    using testing::kCreatingNotice;
-    using testing::kHeader;
     switch (ending) {
     case Ending::Configuration:
         return kConfigFailure + kCredits;
@@ -41,10 +34,6 @@ std::string screenOf(Ending ending) {
                kCredits;
     }
     return "";
-}
-
-std::string dropFile(const std::string& name, const std::string& phone, const std::string& location) {
-    return dosLines({"1", name, "3", "4", "5", "6", "7", phone, location, "10"});
 }
 
 std::string recordOf(const std::string& name, const std::string& phone) {
@@ -91,13 +80,6 @@ std::string masked(const std::string& bytes) {
     return std::regex_replace(std::regex_replace(bytes, date, "MM-DD-YYYY"), time, "HH:MM:SS");
 }
 
-std::string fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 std::map<std::string, std::string> maskedFiles(const Sandbox& board) {
     std::map<std::string, std::string> files = board.files();
     for (auto& [name, bytes] : files) bytes = masked(bytes);
@@ -118,4 +100,4 @@ void setUp(const Sandbox& board, const std::map<std::string, std::string>& files
     for (const auto& [name, bytes] : files) board.write(name, bytes);
 }
 
-}  // namespace kestran::faults
+}  // namespace kestran::testing

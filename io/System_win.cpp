@@ -1,0 +1,301 @@
+#include "io/System.h"
+
+#include <windows.h>
+
+#include "io/FileFailure.h"
+#include "io/OldConsole_win.h"
+
+namespace kestran::sys {
+
+namespace {
+
+// The locked byte: far past any data, since Windows locks are mandatory and
+// a lock over the data would fail this run's own reads through its other
+// handles; the POSIX build locks the same byte.
+constexpr std::int64_t kLockOffset = std::int64_t{1} << 62;
+
+// DOS programs took file names in the OEM code page, so the bytes of a
+// name in a configuration file mean the same here as they did there.
+const bool kOemNames = (::SetFileApisToOEM(), true);
+
+[[noreturn]] void fail(const char* operation, const std::string& path, DWORD error) {
+    throw FileFailure{operation, path, static_cast<int>(error)};
+}
+
+HANDLE handleOf(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
+
+FileHandle fromHandle(HANDLE handle) {
+    return handle == nullptr || handle == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<FileHandle>(handle);
+}
+
+OVERLAPPED at(std::int64_t offset) {
+    OVERLAPPED position {};
+    position.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xffffffffu);
+    position.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+    return position;
+}
+
+// A single ReadFile or WriteFile moves at most this much, which keeps the
+// count within a DWORD.
+constexpr std::size_t kMaxTransfer = 1u << 30;
+
+DWORD transferSize(std::size_t size) { return static_cast<DWORD>(size < kMaxTransfer ? size : kMaxTransfer); }
+
+void writeRaw(HANDLE handle, const char* bytes, std::size_t size) noexcept {
+    while (size > 0) {
+        DWORD put = 0;
+        if (!::WriteFile(handle, bytes, transferSize(size), &put, nullptr) || put == 0) return;
+        bytes += put;
+        size -= put;
+    }
+}
+
+LARGE_INTEGER filePosition(FileHandle file, const std::string& path) {
+    LARGE_INTEGER position {};
+    if (!::SetFilePointerEx(handleOf(file), LARGE_INTEGER{}, &position, FILE_CURRENT))
+        fail("SetFilePointerEx", path, ::GetLastError());
+    return position;
+}
+
+void setFilePosition(FileHandle file, LARGE_INTEGER position, const std::string& path) {
+    if (!::SetFilePointerEx(handleOf(file), position, nullptr, FILE_BEGIN))
+        fail("SetFilePointerEx", path, ::GetLastError());
+}
+
+// The console prepareTerminal found in the mode to restore.
+DWORD originalMode = 0;
+HANDLE preparedConsole = nullptr;
+
+// ---- The process ----
+
+void (*terminationHandler)() = nullptr;
+
+// Held by the main thread while a record is being written. The console's
+// events come on a thread of their own, which waits for it, so that a
+// closed window ends the run only once the record is whole (Windows allows
+// a few seconds for that before it ends the process itself).
+CRITICAL_SECTION recordBeingWritten;
+const bool kRecordSectionReady = (::InitializeCriticalSection(&recordBeingWritten), true);
+
+BOOL WINAPI onConsoleEvent(DWORD event) {
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+        return TRUE;  // ignored
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        (void)kRecordSectionReady;
+        ::EnterCriticalSection(&recordBeingWritten);
+        if (terminationHandler != nullptr) terminationHandler();
+        ::ExitProcess(0);
+    default:
+        return FALSE;
+    }
+}
+
+void installConsoleHandler() noexcept {
+    static const bool installed = ::SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+    (void)installed;
+}
+
+}  // namespace
+
+FileHandle openFile(const std::string& path, Access access) {
+    (void)kOemNames;
+    const DWORD rights = access == Access::ReadOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+    const DWORD disposition = access == Access::ReadOnly ? OPEN_EXISTING : OPEN_ALWAYS;
+    // Every node and every other handle of this run may open the file
+    // meanwhile: the lock, not the sharing mode, makes the nodes take turns.
+    HANDLE handle = ::CreateFileA(path.c_str(), rights, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) fail("CreateFile", path, ::GetLastError());
+    return fromHandle(handle);
+}
+
+void closeFile(FileHandle file, const std::string& path) {
+    if (!::CloseHandle(handleOf(file))) fail("CloseHandle", path, ::GetLastError());
+}
+
+std::size_t readSome(FileHandle file, char* buffer, std::size_t size, const std::string& path) {
+    DWORD got = 0;
+    if (!::ReadFile(handleOf(file), buffer, transferSize(size), &got, nullptr)) {
+        DWORD error = ::GetLastError();
+        if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return 0;
+        fail("ReadFile", path, error);
+    }
+    return got;
+}
+
+std::size_t readAt(FileHandle file, char* buffer, std::size_t size, std::int64_t offset,
+                   const std::string& path) {
+    // A read at an offset moves the file position on Windows, unlike pread:
+    // put it back afterwards.
+    const LARGE_INTEGER position = filePosition(file, path);
+    std::size_t done = 0;
+    while (done < size) {
+        OVERLAPPED from = at(offset + static_cast<std::int64_t>(done));
+        DWORD got = 0;
+        if (!::ReadFile(handleOf(file), buffer + done, transferSize(size - done), &got, &from)) {
+            DWORD error = ::GetLastError();
+            if (error == ERROR_HANDLE_EOF) break;
+            fail("ReadFile", path, error);
+        }
+        if (got == 0) break;
+        done += got;
+    }
+    setFilePosition(file, position, path);
+    return done;
+}
+
+void writeAllAt(FileHandle file, std::string_view bytes, std::int64_t offset, const std::string& path) {
+    // Like a read, a write at an offset moves the file position: put it back.
+    const LARGE_INTEGER position = filePosition(file, path);
+    while (!bytes.empty()) {
+        OVERLAPPED to = at(offset);
+        DWORD put = 0;
+        if (!::WriteFile(handleOf(file), bytes.data(), transferSize(bytes.size()), &put, &to))
+            fail("WriteFile", path, ::GetLastError());
+        if (put == 0) fail("WriteFile", path, ERROR_DISK_FULL);
+        bytes.remove_prefix(put);
+        offset += put;
+    }
+    setFilePosition(file, position, path);
+}
+
+FileStatus fileStatus(FileHandle file, const std::string& path) {
+    FileStatus result;
+    LARGE_INTEGER size {};
+    switch (::GetFileType(handleOf(file))) {
+    case FILE_TYPE_DISK: {
+        BY_HANDLE_FILE_INFORMATION information {};
+        if (!::GetFileInformationByHandle(handleOf(file), &information))
+            fail("GetFileInformationByHandle", path, ::GetLastError());
+        // A directory cannot be opened as a file here, but a name may reach
+        // one through a link.
+        result.kind = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::Other : FileKind::Regular;
+        result.anyWriteBit = (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
+        if (!::GetFileSizeEx(handleOf(file), &size)) fail("GetFileSizeEx", path, ::GetLastError());
+        result.size = size.QuadPart;
+        return result;
+    }
+    case FILE_TYPE_CHAR:  // NUL, CON, COM1 and the like
+        result.kind = FileKind::CharacterDevice;
+        result.anyWriteBit = true;
+        return result;
+    default:  // pipes, and whatever Windows cannot name
+        return result;
+    }
+}
+
+// Opening never waits on Windows: a named pipe that nobody serves fails
+// the open itself.
+void clearNonBlocking(FileHandle, const std::string&) {}
+
+void truncateFile(FileHandle file, std::int64_t size, const std::string& path) {
+    // Unlike SetEndOfFile, this leaves the file position where it was.
+    FILE_END_OF_FILE_INFO end {};
+    end.EndOfFile.QuadPart = size;
+    if (!::SetFileInformationByHandle(handleOf(file), FileEndOfFileInfo, &end, sizeof end))
+        fail("SetFileInformationByHandle", path, ::GetLastError());
+}
+
+LockAttempt tryLockExclusive(FileHandle file, const std::string& path) {
+    OVERLAPPED byte = at(kLockOffset);
+    if (::LockFileEx(handleOf(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &byte))
+        return LockAttempt::Locked;
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return LockAttempt::HeldElsewhere;
+    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return LockAttempt::Unsupported;
+    fail("LockFileEx", path, error);
+}
+
+std::vector<std::string> directoryEntries(const std::string& path) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA entry {};
+    HANDLE search = ::FindFirstFileA((path + "\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) fail("FindFirstFile", path, ::GetLastError());
+    do {
+        names.emplace_back(entry.cFileName);
+    } while (::FindNextFileA(search, &entry));
+    // A listing cut short by an error would look like a missing entry.
+    const DWORD error = ::GetLastError();
+    ::FindClose(search);
+    if (error != ERROR_NO_MORE_FILES) fail("FindNextFile", path, error);
+    return names;
+}
+
+void closeQuietly(FileHandle file) noexcept {
+    if (file != kNoFile) ::CloseHandle(handleOf(file));
+}
+
+void writeQuietly(FileHandle file, std::string_view bytes) noexcept {
+    if (file == kNoFile) return;
+    if (isOldConsole(handleOf(file))) return writeToOldConsole(bytes);
+    writeRaw(handleOf(file), bytes.data(), bytes.size());
+}
+
+bool entryExists(const std::string& path) noexcept {
+    return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool hostTakesDosNames() noexcept { return true; }
+
+std::int64_t steadyMilliseconds() noexcept { return static_cast<std::int64_t>(::GetTickCount64()); }
+
+void sleepMilliseconds(int milliseconds) noexcept { ::Sleep(static_cast<DWORD>(milliseconds)); }
+
+FileHandle standardOutput() noexcept { return fromHandle(::GetStdHandle(STD_OUTPUT_HANDLE)); }
+
+FileHandle openTerminal() noexcept {
+    // Read access too, which the console asks for before it tells its size.
+    HANDLE console = ::CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
+    return fromHandle(console);
+}
+
+// The NUL device passes _isatty, but only a console has a console mode.
+bool isTerminal(FileHandle file) noexcept {
+    DWORD mode = 0;
+    return file != kNoFile && ::GetConsoleMode(handleOf(file), &mode);
+}
+
+bool terminalSize(FileHandle file, int& rows, int& columns) noexcept {
+    CONSOLE_SCREEN_BUFFER_INFO info {};
+    if (file == kNoFile || !::GetConsoleScreenBufferInfo(handleOf(file), &info)) return false;
+    rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+    columns = info.srWindow.Right - info.srWindow.Left + 1;
+    return rows > 0 && columns > 0;
+}
+
+void prepareTerminal(FileHandle terminal) noexcept {
+    HANDLE console = handleOf(terminal);
+    if (terminal == kNoFile || !::GetConsoleMode(console, &originalMode)) return;
+    preparedConsole = console;
+    // Windows 10 and later take the ANSI sequences themselves, the scroll
+    // region and the visible window included.
+    if (::SetConsoleMode(console, originalMode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING))
+        return;
+    startOldConsole(console);
+}
+
+void releaseTerminal(FileHandle terminal) noexcept {
+    if (terminal == kNoFile || handleOf(terminal) != preparedConsole) return;
+    ::SetConsoleMode(preparedConsole, originalMode);
+    preparedConsole = nullptr;
+}
+
+void ignoreInterruptions() noexcept { installConsoleHandler(); }
+
+void onTerminationRequest(void (*handler)()) noexcept {
+    terminationHandler = handler;
+    installConsoleHandler();
+}
+
+void holdTermination() noexcept { ::EnterCriticalSection(&recordBeingWritten); }
+
+void releaseTermination() noexcept { ::LeaveCriticalSection(&recordBeingWritten); }
+
+void exitNow(int status) noexcept { ::ExitProcess(static_cast<UINT>(status)); }
+
+}  // namespace kestran::sys

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "io/FileFailure.h"
+#include "io/TextFile.h"
+#include "tests/io/AppendCase.h"
+#include "tests/support/Sandbox.h"
+
+// Appends that a full disk stops, made with /dev/full and a file size
+// limit, which only Linux has.
+
+namespace kestran {
+namespace {
+
+using testing::AppendCase;
+using testing::fileAsBefore;
+using testing::Sandbox;
+
+TEST(TextFileAppend, ARecordGoesOutWholeAtClose) {
+    // Nothing reaches the file before close, so a full disk shows there,
+    // however long the record.
+    TextFile file = TextFile::openForAppending("/dev/full");
+    file.writeLine(std::string(5000, 'x'));
+    file.writeLine("y");
+    EXPECT_THROW(file.close(), FileFailure);
+}
+
+// A file size limit makes a write stop part-way, as a disk that fills up.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ignoredBefore_ = ::signal(SIGXFSZ, SIG_IGN);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        ::signal(SIGXFSZ, ignoredBefore_);
+    }
+
+private:
+    rlimit saved_ {};
+    void (*ignoredBefore_)(int) = nullptr;
+};
+
+TEST(TextFileAppend, ARecordCutShortIsTakenOutAndTheFilePutBack) {
+    const AppendCase cases[] = {
+        {"behind the last line", "A\r\n", {std::string(300, 'x')}, "A\r\n"},
+        {"over a Ctrl-Z and what follows it", "A\r\n\x1a" "BBBB", {std::string(300, 'x')}, "A\r\n\x1a" "BBBB"},
+        {"a file the append created stays, empty", std::nullopt, {std::string(300, 'x')}, ""},
+        {"a record of many lines", "A\r\n", {"1", "2", std::string(300, 'x'), "4"}, "A\r\n"},
+    };
+    Sandbox sandbox;
+    for (const AppendCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = fileAsBefore(sandbox, c);
+        {
+            FileSizeLimit limit(100);
+            TextFile file = TextFile::openForAppending(path);
+            for (const std::string& line : c.lines) file.writeLine(line);
+            EXPECT_THROW(file.close(), FileFailure);
+        }
+        EXPECT_EQ(sandbox.read("f.txt"), c.after);
+    }
+}
+
+}  // namespace
+}  // namespace kestran

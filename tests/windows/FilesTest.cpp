@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+
+#include "tests/support/Board.h"
+#include "tests/support/Sandbox.h"
+
+// What Windows has in place of the Unix special files and write bits: the
+// NUL device and the read-only attribute.
+
+namespace kestran {
+namespace {
+
+using namespace testing;
+
+const std::string kKnownList = "555-0100 JOHN SMITH Calling From ANYTOWN\r\n";
+
+// A device may take the offender records a sysop does not want; it is
+// never read as the drop file.
+TEST(WindowsFiles, TheNulDeviceTakesRecordsButIsNoDropFile) {
+    {
+        Sandbox board;
+        board.write("KESTRAN.CFG", dosLines({"NUL", "JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS"}));
+        auto run = runKestran(board.path());
+        expectCleanRun(run);
+        EXPECT_EQ(run.output, kHeader + kDropFileFailure + kCredits);
+        EXPECT_FALSE(board.exists("KESTRAN.DAT"));
+    }
+    {
+        Sandbox board;
+        board.write("KESTRAN.CFG", dosLines({"TRIBBS.SYS", "NUL", "nul", "\\\\.\\NUL"}));
+        board.write("TRIBBS.SYS", dropFile("JOHN SMITH", "555-0100"));
+        board.write("KESTRAN.DAT", kKnownList);
+        auto run = runKestran(board.path());
+        expectCleanRun(run);
+        EXPECT_EQ(run.output, kHeader + kDuplicate + kBoxStart + kBoxRest + kSuccessTail + kCredits);
+        EXPECT_EQ(board.files(), (std::map<std::string, std::string>{{"KESTRAN.CFG", dosLines({"TRIBBS.SYS", "NUL", "nul", "\\\\.\\NUL"})},
+                                                                      {"TRIBBS.SYS", dropFile("JOHN SMITH", "555-0100")},
+                                                                      {"KESTRAN.DAT", kKnownList}}));
+    }
+}
+
+// A file marked read-only fails its step and stays as it was.
+TEST(WindowsFiles, AReadOnlyFileFailsItsPhaseAndStaysAsItWas) {
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string list;
+        std::string screen;
+    } cases[] = {
+        {"the phone list and a new number", "KESTRAN.DAT", "555-0199 A Calling From B\r\n",
+         kHeader + kDropFileFailure + kCredits},
+        {"the name list", "JOKER.DAT", kKnownList, kHeader + kDuplicate + kBoxStart + kNameListFailure + kCredits},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox board;
+        setUpBoard(board, "555-0100");
+        board.write("KESTRAN.DAT", c.list);
+        if (c.file != "KESTRAN.DAT") board.write(c.file, "OLD\r\n");
+        const std::string before = board.read(c.file);
+        ASSERT_TRUE(::SetFileAttributesA(board.at(c.file).c_str(), FILE_ATTRIBUTE_READONLY));
+        auto run = runKestran(board.path());
+        expectCleanRun(run);
+        EXPECT_EQ(run.output, c.screen);
+        EXPECT_EQ(board.read(c.file), before);
+        ::SetFileAttributesA(board.at(c.file).c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+}  // namespace
+}  // namespace kestran

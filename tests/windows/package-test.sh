@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the Windows ZIP from a built tree and checks what a sysop gets:
+# kestran.exe needing no DLL but Windows' own, the README and the manual as
+# plain ASCII with CR LF, and the example board, which the packaged
+# kestran.exe runs on.
+#
+# Usage: package-test.sh BUILD_DIR CPACK VERSION OBJDUMP
+set -euo pipefail
+build=$1 cpack=$2 version=$3 objdump=$4
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kestran-zip-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+if ! "$cpack" -G ZIP --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
+    cat "$work/cpack.log" >&2
+    fail "cpack -G ZIP failed"
+fi
+zip=$work/out/kestran-$version-windows-x64.zip
+[ -f "$zip" ] || fail "no $zip"
+unzip -q "$zip" -d "$work/unpacked"
+top=$work/unpacked/kestran-$version-windows-x64
+for file in kestran.exe README.TXT KESTRAN.TXT LICENSE.TXT EXAMPLE/KESTRAN.CFG EXAMPLE/KESTRAN.DAT EXAMPLE/NODE1/TRIBBS.SYS; do
+    [ -f "$top/$file" ] || fail "the package lacks $file"
+done
+
+# Only the system's DLLs: a sysop copies one file.
+dlls=$("$objdump" -p "$top/kestran.exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
+for dll in $dlls; do
+    case $dll in
+    kernel32.dll | msvcrt.dll | user32.dll | advapi32.dll | api-ms-win-*.dll) ;;
+    *) fail "kestran.exe needs $dll, which Windows does not have" ;;
+    esac
+done
+
+# Plain ASCII text with CR LF after every line, and no overstrikes left.
+for text in README.TXT KESTRAN.TXT LICENSE.TXT; do
+    if LC_ALL=C grep -q -v $'\r$' "$top/$text" || [ "$(tail -c 2 "$top/$text" | od -An -c | tr -d ' ')" != '\r\n' ]; then
+        fail "$text has a line without CR LF"
+    fi
+    [ "$text" = KESTRAN.TXT ] && LC_ALL=C grep -q $'[^\t\r -~]' "$top/$text" && fail "$text is not plain ASCII"
+done
+grep -q "KESTRAN.CFG" "$top/KESTRAN.TXT" || fail "the manual does not read as the manual"
+
+echo "ZIP package $zip: good"

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The Windows suite: cross-builds kestran.exe and the tests with MinGW-w64
+# and runs them under wine through CTest, together with the checks that
+# compare it with the Linux build in build/ (run after the Linux suite).
+# Installs the cross compiler, wine and GoogleTest's sources when missing.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
+
+# The cross compiler, wine, GoogleTest's sources and the tools the checks
+# use, on top of what the Linux suite installed.
+source tools/debian-packages.sh
+kestran_windows_packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest mandoc
+                          bsdextrautils unzip python3 tmux)
+need_debian_packages "${kestran_windows_packages[@]}" || exit 1
+
+linux_kestran=$PWD/build/kestran
+[ -x "$linux_kestran" ] || { echo "build the Linux suite first (build/kestran)"; exit 1; }
+
+cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DKESTRAN_REQUIRE_TESTS=ON \
+    -DKESTRAN_LINUX_BINARY="$linux_kestran"
+cmake --build build-win -j "$jobs"
+
+# wine's background services must be up before CTest starts, or it waits
+# on them for ever; -p keeps the server running between the tests.
+export WINEDEBUG=-all
+wineserver -p >/dev/null 2>&1 || true  # fails when one is running already
+wineboot -i >/dev/null 2>&1
+status=0
+ctest --test-dir build-win --output-on-failure -j "$jobs" || status=$?
+wineserver -k >/dev/null 2>&1 || true
+exit $status
