@@ -6,8 +6,7 @@
 #include <iterator>
 
 // KESTRAN_SINGLE_CHUNK_LOOP builds the plain loop alone; the sanitizer build
-// sets it, so the tests also run the loop that processors without AVX2 get,
-// and so does the Windows build for now.
+// sets it, so the tests also run the loop that processors without AVX2 get.
 #if defined(__x86_64__) && !defined(KESTRAN_SINGLE_CHUNK_LOOP)
 #include <immintrin.h>
 #define KESTRAN_HAS_AVX2_LOOP 1
