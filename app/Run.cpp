@@ -131,14 +131,19 @@ void runKestran() {
             showNoNumber(console, dropFile);
         } else {
             if (checkAndRecord(caller, console) == Outcome::Duplicate) {
+                // Each record step may wait for another run's lock, so the
+                // line that names it is on the screen first.
                 showBoxLine(console, kBoxEdge);
                 console.writeLine(kAddingName);
+                console.flush();
                 phase = FailurePhase::NameList;
                 appendNameList(config, caller);
                 showBoxLine(console, kAddingReport);
+                console.flush();
                 phase = FailurePhase::CallersLog;
                 appendCallersLog(config, caller);
                 showBoxLine(console, kCreatingNotice);
+                console.flush();
                 phase = FailurePhase::SysopScreen;
                 appendSysopNotice(config, caller);
                 showBoxLine(console, kBoxBottom);

@@ -14,6 +14,10 @@ char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 
 
 bool isUpperLetter(char c) { return c >= 'A' && c <= 'Z'; }
 
+// An upper-cased byte that a number is made of, as opposed to its
+// separators.
+bool isLetterOrDigit(char upper) { return isUpperLetter(upper) || (upper >= '0' && upper <= '9'); }
+
 // The bytes that reading drops (NUL) or at which the data ends (Ctrl-Z).
 bool isNulOrCtrlZ(char c) { return c == kNul || c == kCtrlZ; }
 
@@ -51,7 +55,6 @@ struct PhoneTest {
     explicit PhoneTest(std::string_view upperPhone) : upper(upperPhone) {
         if (upper.empty()) return;  // never searched for
         const std::size_t last = upper.size() - 1;
-        auto isLetterOrDigit = [](char c) { return isUpperLetter(c) || (c >= '0' && c <= '9'); };
         std::size_t group = last;
         while (group > 0 && isLetterOrDigit(upper[group - 1])) --group;
         middle = isLetterOrDigit(upper[last]) && group != 0 && group != last ? group : upper.size() / 2;
@@ -224,7 +227,7 @@ std::size_t findInRun(std::string_view lines, const PhoneTest& phone, TestChoice
 
 bool carriesNumber(std::string_view phone) {
     return std::any_of(phone.begin(), phone.end(), [](char c) {
-        return (c >= '0' && c <= '9') || isUpperLetter(upperAscii(c));
+        return isLetterOrDigit(upperAscii(c));
     });
 }
 

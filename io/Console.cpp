@@ -16,16 +16,12 @@ constexpr int kAnsiOffset[16] = {0, 4, 2, 6, 1, 5, 3, 7, 60, 64, 62, 66, 61, 65,
 // visible cursor.
 constexpr std::string_view kRestore = "\0337\033[r\0338\033[0m\033[?25h";
 
-// The console of the run, for flushConsoleBeforeWait.
-Console* liveConsole = nullptr;
-
 int ansiForeground(int pc) { return 30 + kAnsiOffset[pc & 15]; }
 int ansiBackground(int pc) { return 40 + kAnsiOffset[pc & 15]; }
 
 }  // namespace
 
 Console::Console() {
-    if (liveConsole == nullptr) liveConsole = this;
     if (sys::isTerminal(sys::standardOutput())) {
         screenFd_ = sys::standardOutput();
         linesOnScreen_ = true;
@@ -45,11 +41,6 @@ Console::~Console() {
     flush();
     sys::releaseTerminal(screenFd_);
     if (ownsScreenFd_) sys::closeQuietly(screenFd_);
-    if (liveConsole == this) liveConsole = nullptr;
-}
-
-void flushConsoleBeforeWait() noexcept {
-    if (liveConsole != nullptr) liveConsole->flush();
 }
 
 void Console::toScreen(std::string_view bytes) {

@@ -68,9 +68,4 @@ private:
     std::string pendingLines_;   // for standard output
 };
 
-/// Writes what the run's console holds back, if a console lives: called
-/// before a wait, such as for another run's lock, so that the screen shows
-/// everything up to the wait.
-void flushConsoleBeforeWait() noexcept;
-
 }  // namespace kestran

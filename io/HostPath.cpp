@@ -49,10 +49,9 @@ std::string hostSpelling(std::string_view dosName) {
 
 std::string hostPath(std::string_view dosName) {
     std::string name = hostSpelling(dosName);
-    if (sys::hostTakesDosNames()) return name;
     // A name that exists as written is its own match in every part: one
     // lookup instead of one for each part.
-    if (sys::entryExists(name)) return name;
+    if (sys::hostTakesDosNames() || sys::entryExists(name)) return name;
 
     std::string resolved = name.front() == '/' ? "/" : "";
     bool parentExists = true;

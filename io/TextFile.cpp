@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "io/ByteChunk.h"
-#include "io/Console.h"
 #include "io/DosBytes.h"
 #include "io/FileFailure.h"
 #include "io/FileLock.h"
@@ -144,7 +143,6 @@ TextFile TextFile::open(std::string_view name, Use use) {
             // Lock before the append position is taken, so that two nodes
             // appending at once cannot both pick the same position; the
             // file may have grown while this run waited.
-            flushConsoleBeforeWait();
             lockFile(file.fd_, file.path_);
             status = sys::fileStatus(file.fd_, file.path_);
             file.restorable_ = true;
