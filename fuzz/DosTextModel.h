@@ -82,11 +82,17 @@ inline std::string appended(const std::string& bytes, const std::string& text) {
     return result;
 }
 
-/// Whether a phone line holds a number at all: an ASCII letter or digit.
+/// Whether a phone line holds a number worth checking: an ASCII letter or
+/// digit, and not a host's placeholder, whose digits (letters none) are one
+/// digit repeated or 1234567890.
 inline bool carriesNumber(const std::string& phone) {
-    for (char c : phone)
-        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
-    return false;
+    std::string digits;
+    for (char c : phone) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
+        if (c >= '0' && c <= '9') digits.push_back(c);
+    }
+    if (digits.empty()) return false;
+    return digits != "1234567890" && digits != std::string(digits.size(), digits[0]);
 }
 
 /// The phone test: a-z upper-cased, a plain substring, an empty line never

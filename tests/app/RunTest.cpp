@@ -286,10 +286,13 @@ TEST(RunDropFile, APhoneWithoutALetterOrDigitChecksNothing) {
     door.write("KESTRAN.CFG", dosLines({"DOOR.SYS", "JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS"}));
     door.write("DOOR.SYS", hostDropFile(kDoorLayout, 52, "\n", "J", ""));
     EXPECT_EQ(runKestran(door.path()).output, kHeader + kNoNumberInDoorSys + kCredits);
-    // One digit or letter is a number to check.
-    Sandbox one;
-    setUpBoard(one, " - 5");
-    EXPECT_EQ(runKestran(one.path()).output, kHeader + kNewNumber + kSuccessTail + kCredits);
+    // One letter, or two different digits, make a number to check.
+    for (const char* phone : {" - a", " - 56"}) {
+        SCOPED_TRACE(phone);
+        Sandbox one;
+        setUpBoard(one, phone);
+        EXPECT_EQ(runKestran(one.path()).output, kHeader + kNewNumber + kSuccessTail + kCredits);
+    }
 }
 
 }  // namespace
