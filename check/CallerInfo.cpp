@@ -49,6 +49,15 @@ std::string dropFileName(std::string_view dropFilePath) {
     return "TRIBBS.SYS";
 }
 
+int dropFileLinesNeeded(DropFileFormat format) {
+    switch (format) {
+    case DropFileFormat::DoorSys: return kDoorSys.lineCount;
+    case DropFileFormat::WithoutPhone: return 0;
+    case DropFileFormat::TribbsSys: break;
+    }
+    return kTribbsSys.lineCount;
+}
+
 CallerInfo readCallerInfo(const Config& config) {
     const DropFileFormat format = dropFileFormat(config.dropFilePath);
     // Nothing in it is a phone, so it is not even opened.

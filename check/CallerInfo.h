@@ -30,6 +30,10 @@ DropFileFormat dropFileFormat(std::string_view dropFilePath);
 /// DOOR.SYS, and for a format without a phone its file-name part in capitals.
 std::string dropFileName(std::string_view dropFilePath);
 
+/// How many lines a drop file of that format must have (0 for a format
+/// without a phone, which is never read).
+int dropFileLinesNeeded(DropFileFormat format);
+
 /// Reads the drop file named by the configuration: the first ten lines of a
 /// TRIBBS.SYS (name 2, phone 8, place 9) or the first twelve of a DOOR.SYS
 /// (name 10, place 11, phone 12). A format without a phone is not opened:

@@ -7,20 +7,6 @@ namespace kestran {
 
 namespace {
 
-// The caller's bytes as the report and the notice show them. The sysop
-// reads both on a terminal, through a host that acts on its own display
-// codes (@X.. colours, @CLS@, @OK@): a caller's control bytes (escape
-// sequences, backspaces) and at signs would run there, so each becomes a
-// question mark. Bytes above 127 are the PC's own letters and stay.
-std::string defused(std::string_view callerBytes) {
-    std::string shown(callerBytes);
-    for (char& c : shown) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 32 || byte == 127 || c == '@') c = '?';
-    }
-    return shown;
-}
-
 // The three sentences shared by the report and the notice.
 std::string foundLine(const CallerInfo& caller, ClockSource clock) {
     return "Found " + defused(caller.name) + " Trying To Gain A Second Account On " + formatDate(clock());
@@ -40,6 +26,20 @@ std::string banner() {
 }
 
 }  // namespace
+
+// The sysop reads the report and the notice on a terminal, through a host
+// that acts on its own display codes (@X.. colours, @CLS@, @OK@): a
+// caller's control bytes (escape sequences, backspaces) and at signs would
+// run there, so each becomes a question mark. Bytes above 127 are the PC's
+// own letters and stay.
+std::string defused(std::string_view callerBytes) {
+    std::string shown(callerBytes);
+    for (char& c : shown) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte == 127 || c == '@') c = '?';
+    }
+    return shown;
+}
 
 std::vector<std::string> callersLogReport(const CallerInfo& caller, ClockSource clock) {
     std::vector<std::string> lines;

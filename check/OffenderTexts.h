@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check/CallerInfo.h"
@@ -10,6 +11,10 @@ namespace kestran {
 
 /// Where the texts read the time of day; tests pass a fixed clock.
 using ClockSource = ClockReading (*)();
+
+/// The caller's bytes as the report, the notice and the set-up check show
+/// them: control bytes, DEL and at signs become question marks.
+std::string defused(std::string_view callerBytes);
 
 /// The eight lines of the callers-log report. The date and the time are
 /// each read from the clock for the line that holds them; the caller's

@@ -41,6 +41,20 @@ struct FileStatus {
 /// How an attempt to lock came out.
 enum class LockAttempt { Locked, HeldElsewhere, Unsupported };
 
+/// What a name is, found without opening it.
+enum class EntryKind { Missing, Regular, CharacterDevice, Directory, Other };
+
+/// What a name is and who may write it, as the set-up check reports it.
+struct EntryStatus {
+    EntryKind kind = EntryKind::Missing;  ///< of what a link leads to; Missing for a dangling link
+    bool isLink = false;                  ///< the name itself is a symbolic link
+    std::string linkTarget;               ///< where a link leads, as written in it
+    std::int64_t size = 0;
+    bool anyWriteBit = false;             ///< as in FileStatus
+    int permissions = -1;                 ///< the permission bits of the mode, -1 where there are none
+    std::int64_t owner = -1;              ///< the owner's user id, -1 where there is none
+};
+
 // ---- Throw FileFailure when the call fails ----
 
 /// Opens a file without waiting (so that a FIFO cannot block the open),
@@ -81,6 +95,12 @@ void truncateFile(FileHandle file, std::int64_t size, const std::string& path);
 /// Unsupported when the file system cannot lock at all.
 LockAttempt tryLockExclusive(FileHandle file, const std::string& path);
 
+/// Tries once, without waiting, to take a shared lock on the byte that
+/// tryLockExclusive locks, and releases it at once: a file opened only for
+/// reading may test it, and a run that holds the lock keeps it
+/// (HeldElsewhere), while one that asks meanwhile only tries again.
+LockAttempt testLockShared(FileHandle file, const std::string& path);
+
 /// Names of the entries of a directory.
 std::vector<std::string> directoryEntries(const std::string& path);
 
@@ -97,6 +117,16 @@ void writeQuietly(FileHandle file, std::string_view bytes) noexcept;
 
 /// True when an entry of that exact name exists (links are not followed).
 bool entryExists(const std::string& path) noexcept;
+
+/// What the name is, following a symbolic link but saying that it is one.
+EntryStatus entryStatus(const std::string& path) noexcept;
+
+/// True when the user running the program may write the file, or create
+/// entries in the directory, by its permissions.
+bool userMayWrite(const std::string& path) noexcept;
+
+/// The user id the program runs as, -1 where there is none.
+std::int64_t currentUser() noexcept;
 
 /// True where the file system takes DOS names itself (drive letters,
 /// backslashes, any letter case), so that they are used as they stand.

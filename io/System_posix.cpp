@@ -146,6 +146,30 @@ LockAttempt tryLockExclusive(FileHandle file, const std::string& path) {
     fail("lock", path, errno);
 }
 
+LockAttempt testLockShared(FileHandle file, const std::string& path) {
+    // A read lock: it cannot take the byte from a run that holds it, and a
+    // run that asks while it is held sees it as busy and asks again.
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kLockOffset;
+    lock.l_len = 1;
+    int result;
+    do {
+        result = ::fcntl(descriptor(file), F_OFD_SETLK, &lock);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        if (errno == EAGAIN || errno == EACCES) return LockAttempt::HeldElsewhere;
+        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) return LockAttempt::Unsupported;
+        fail("lock", path, errno);
+    }
+    lock.l_type = F_UNLCK;
+    while (::fcntl(descriptor(file), F_OFD_SETLK, &lock) != 0) {
+        if (errno != EINTR) fail("unlock", path, errno);
+    }
+    return LockAttempt::Locked;
+}
+
 std::vector<std::string> directoryEntries(const std::string& path) {
     std::vector<std::string> names;
     DIR* directory = ::opendir(path.c_str());
@@ -180,6 +204,37 @@ bool entryExists(const std::string& path) noexcept {
     struct stat status {};
     return ::lstat(path.c_str(), &status) == 0;
 }
+
+EntryStatus entryStatus(const std::string& path) noexcept {
+    EntryStatus result;
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) return result;
+    if (S_ISLNK(status.st_mode)) {
+        result.isLink = true;
+        std::string target(4096, '\0');
+        ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length > 0) result.linkTarget.assign(target.data(), static_cast<std::size_t>(length));
+        if (::stat(path.c_str(), &status) != 0) return result;
+    }
+    result.kind = S_ISREG(status.st_mode)   ? EntryKind::Regular
+                  : S_ISCHR(status.st_mode) ? EntryKind::CharacterDevice
+                  : S_ISDIR(status.st_mode) ? EntryKind::Directory
+                                            : EntryKind::Other;
+    result.size = status.st_size;
+    result.anyWriteBit = (status.st_mode & 0222) != 0;
+    result.permissions = static_cast<int>(status.st_mode & 07777);
+    result.owner = status.st_uid;
+    return result;
+}
+
+bool userMayWrite(const std::string& path) noexcept {
+    struct stat status {};
+    // Creating an entry in a directory needs the right to search it too.
+    const int wanted = ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) ? W_OK | X_OK : W_OK;
+    return ::access(path.c_str(), wanted) == 0;
+}
+
+std::int64_t currentUser() noexcept { return ::geteuid(); }
 
 bool hostTakesDosNames() noexcept { return false; }
 

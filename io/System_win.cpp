@@ -210,6 +210,21 @@ LockAttempt tryLockExclusive(FileHandle file, const std::string& path) {
     fail("LockFileEx", path, error);
 }
 
+LockAttempt testLockShared(FileHandle file, const std::string& path) {
+    // A shared lock: it cannot take the byte from a run that holds it, and
+    // a run that asks while it is held sees it as busy and asks again.
+    OVERLAPPED byte = at(kLockOffset);
+    if (!::LockFileEx(handleOf(file), LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &byte)) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return LockAttempt::HeldElsewhere;
+        if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return LockAttempt::Unsupported;
+        fail("LockFileEx", path, error);
+    }
+    byte = at(kLockOffset);
+    if (!::UnlockFileEx(handleOf(file), 0, 1, 0, &byte)) fail("UnlockFileEx", path, ::GetLastError());
+    return LockAttempt::Locked;
+}
+
 std::vector<std::string> directoryEntries(const std::string& path) {
     std::vector<std::string> names;
     WIN32_FIND_DATAA entry {};
@@ -238,6 +253,41 @@ void writeQuietly(FileHandle file, std::string_view bytes) noexcept {
 bool entryExists(const std::string& path) noexcept {
     return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
+
+// Windows has no permission bits or user ids to show, and a link's target
+// is not looked at: the name is taken as the open would take it.
+EntryStatus entryStatus(const std::string& path) noexcept {
+    EntryStatus result;
+    // NUL, CON, COM1 and the like are told by what the open gives, since
+    // some Windows versions give them attributes as if they were files.
+    HANDLE opened = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened != INVALID_HANDLE_VALUE) {
+        const bool device = ::GetFileType(opened) == FILE_TYPE_CHAR;
+        ::CloseHandle(opened);
+        if (device) {
+            result.kind = EntryKind::CharacterDevice;
+            result.anyWriteBit = true;
+            return result;
+        }
+    }
+    WIN32_FILE_ATTRIBUTE_DATA data {};
+    if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return result;
+    result.kind = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::Directory : EntryKind::Regular;
+    result.anyWriteBit = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
+    result.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+    return result;
+}
+
+// Access control lists are not read: the read-only attribute is the answer
+// a sysop can change, and an open that is refused still fails the run.
+bool userMayWrite(const std::string& path) noexcept {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+}
+
+std::int64_t currentUser() noexcept { return -1; }
 
 bool hostTakesDosNames() noexcept { return true; }
 

@@ -17,7 +17,7 @@ namespace kestran {
 namespace {
 
 // Where appending looks for a Ctrl-Z left by an older DOS editor.
-constexpr std::int64_t kTailScanSize = 128;
+constexpr std::int64_t kTailScanSize = TextFile::kAppendTailSize;
 
 constexpr std::uintptr_t kPageSize = 4096;
 

@@ -31,6 +31,9 @@ class TextFile {
 public:
     static constexpr std::size_t kMaxLineLength = 32766;
 
+    /// How far from the end appending looks for a Ctrl-Z to write over.
+    static constexpr std::int64_t kAppendTailSize = 128;
+
     /// The most a read takes from the file at once. Large reads keep a scan
     /// of a big phone list close to the speed of the disk cache, while the
     /// memory used stays fixed whatever the file's size; a quarter of a

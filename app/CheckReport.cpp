@@ -1,0 +1,59 @@
+#include "app/CheckReport.h"
+
+namespace kestran {
+
+namespace {
+
+// The bright PC colours green, yellow and red, and back to the terminal's own.
+constexpr const char* kGreen = "\033[92m";
+constexpr const char* kYellow = "\033[93m";
+constexpr const char* kRed = "\033[91m";
+constexpr const char* kPlain = "\033[0m";
+
+}  // namespace
+
+CheckReport::CheckReport() : output_(sys::standardOutput()), colour_(sys::isTerminal(output_)) {
+    if (colour_) sys::prepareTerminal(output_);
+}
+
+CheckReport::~CheckReport() {
+    if (colour_) sys::releaseTerminal(output_);
+}
+
+void CheckReport::write(const char* kind, const char* colour, const std::string& text) {
+    std::string line = kind;
+    line.resize(8, ' ');
+    if (colour_) line = colour + line.substr(0, line.find(' ')) + kPlain + line.substr(line.find(' '));
+    sys::writeQuietly(output_, line + text + "\n");
+}
+
+void CheckReport::ok(const std::string& text) { write("ok", kGreen, text); }
+
+void CheckReport::note(const std::string& text) { write("note", kYellow, text); }
+
+void CheckReport::problem(const std::string& text) {
+    ++problems_;
+    write("PROBLEM", kRed, text);
+}
+
+int CheckReport::finish() {
+    if (problems_ == 0) {
+        sys::writeQuietly(output_, "no problem found\n");
+        return 0;
+    }
+    sys::writeQuietly(output_, std::to_string(problems_) + (problems_ == 1 ? " problem found\n" : " problems found\n"));
+    return 1;
+}
+
+std::string shown(const std::string& bytes) {
+    std::string text = bytes;
+    for (char& c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte == 127) c = '?';
+    }
+    return text;
+}
+
+std::string quoted(const std::string& bytes) { return "\"" + shown(bytes) + "\""; }
+
+}  // namespace kestran

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+
+#include "io/System.h"
+
+namespace kestran {
+
+/// The set-up check's findings on standard output, one line each, its kind
+/// first ("ok", "note", "PROBLEM") and in colour only on a terminal.
+class CheckReport {
+public:
+    CheckReport();
+    ~CheckReport();
+    CheckReport(const CheckReport&) = delete;
+    CheckReport& operator=(const CheckReport&) = delete;
+
+    /// A part of the set-up that works as it is.
+    void ok(const std::string& text);
+    /// A fact worth knowing that needs no change.
+    void note(const std::string& text);
+    /// A fault, with what to do about it in the same line.
+    void problem(const std::string& text);
+
+    /// Writes the closing count; the exit status: 0 when no problem was
+    /// found, 1 when one was.
+    int finish();
+
+private:
+    void write(const char* kind, const char* colour, const std::string& text);
+
+    sys::FileHandle output_;
+    bool colour_;
+    int problems_ = 0;
+};
+
+/// The bytes with the control bytes and DEL a terminal would act on shown
+/// as question marks: names from files are shown, never run.
+std::string shown(const std::string& bytes);
+
+/// The name in double quotes, shown.
+std::string quoted(const std::string& bytes);
+
+}  // namespace kestran

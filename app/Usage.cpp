@@ -1,0 +1,37 @@
+#include "app/Usage.h"
+
+#include "io/System.h"
+
+namespace kestran {
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: kestran\n"
+    "       kestran --check | --help | --version\n"
+    "\n"
+    "Kestran tells a BBS whether a caller's telephone number has been seen\n"
+    "before. A new number is added to KESTRAN.DAT; a known one leaves the\n"
+    "caller's name on the name list, a report in the callers log and a notice\n"
+    "on the sysop's logon screen. The host runs it with no arguments (it\n"
+    "ignores any it is given) in the node's directory, which holds KESTRAN.CFG,\n"
+    "at every caller's logon.\n"
+    "\n"
+    "  --check    test the set-up of the node's directory, run there by hand;\n"
+    "             changes nothing; exit status 1 when it finds a problem\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n"
+    "\n"
+    "The manual: man kestran (KESTRAN.TXT on Windows). The README: in\n"
+    "/usr/share/doc/kestran/ from the package, share/doc/kestran/ under the\n"
+    "install prefix from the source, README.TXT beside kestran.exe on Windows.\n";
+
+constexpr const char* kVersion = "kestran " KESTRAN_VERSION "\n";
+
+}  // namespace
+
+void showUsage() { sys::writeQuietly(sys::standardOutput(), kUsage); }
+
+void showVersion() { sys::writeQuietly(sys::standardOutput(), kVersion); }
+
+}  // namespace kestran

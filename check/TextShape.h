@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string_view>
+
+namespace kestran {
+
+/// The line ends a text file uses.
+enum class LineEnds { None, CrLf, Lf, Cr, Mixed };
+
+/// How many lines a run reads of a small text file, and its line ends.
+struct TextShape {
+    int lines = 0;  ///< counted up to the limit given
+    LineEnds lineEnds = LineEnds::None;
+};
+
+/// Counts the lines the runs' reader gives, at most lineLimit, and names the
+/// line ends among the first bytes; throws FileFailure when the file cannot
+/// be opened or read.
+TextShape textShape(std::string_view name, int lineLimit);
+
+}  // namespace kestran
