@@ -50,14 +50,16 @@ std::vector<std::string> mergedEnvironment(const std::vector<std::string>& extra
     return merged;
 }
 
-[[noreturn]] void execKestran(const std::vector<std::string>& extra) {
+[[noreturn]] void execKestran(const std::vector<std::string>& extra, std::vector<std::string> words = {}) {
     std::vector<std::string> entries = mergedEnvironment(extra);
     std::vector<char*> pointers;
     for (std::string& entry : entries) pointers.push_back(entry.data());
     pointers.push_back(nullptr);
-    char name[] = "kestran";
-    char* arguments[] = {name, nullptr};
-    ::execve(KESTRAN_BINARY, arguments, pointers.data());
+    words.insert(words.begin(), "kestran");
+    std::vector<char*> arguments;
+    for (std::string& word : words) arguments.push_back(word.data());
+    arguments.push_back(nullptr);
+    ::execve(KESTRAN_BINARY, arguments.data(), pointers.data());
     ::_exit(127);
 }
 
@@ -107,7 +109,7 @@ pid_t start(const Launch& launch) {
         while (::read(launch.gate->waitEnd(), &ignored, 1) < 0 && errno == EINTR) {
         }
     }
-    execKestran(launch.environment);
+    execKestran(launch.environment, launch.arguments);
 }
 
 pid_t startOnTerminal(const std::string& directory, int& masterFd) {

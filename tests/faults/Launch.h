@@ -41,6 +41,7 @@ struct Launch {
     const StartingGate* gate = nullptr;   ///< waits at this gate before exec
     std::vector<std::string> environment; ///< NAME=VALUE added for the fault injector
     std::string readOnlyMount;            ///< bind-mounted read-only in a private namespace
+    std::vector<std::string> arguments;   ///< after kestran's name, as a sysop types them
 };
 
 /// The exit status of a child that could not set up its read-only mount.

@@ -18,9 +18,9 @@ std::string makeTemporaryDirectory(const std::string& prefix) {
     return pattern;
 }
 
-RunResult runKestran(const std::string& directory, const std::vector<std::string>& wrapper) {
-    std::vector<std::string> command = wrapper;
-    command.push_back(KESTRAN_BINARY);
+namespace {
+
+RunResult runCommand(const std::string& directory, std::vector<std::string> command) {
     std::vector<char*> argv;
     for (std::string& word : command) argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -51,6 +51,20 @@ RunResult runKestran(const std::string& directory, const std::vector<std::string
     std::error_code ignored;
     fs::remove_all(base, ignored);
     return result;
+}
+
+}  // namespace
+
+RunResult runKestran(const std::string& directory, const std::vector<std::string>& wrapper) {
+    std::vector<std::string> command = wrapper;
+    command.push_back(KESTRAN_BINARY);
+    return runCommand(directory, std::move(command));
+}
+
+RunResult runKestranWith(const std::string& directory, const std::vector<std::string>& arguments) {
+    std::vector<std::string> command{KESTRAN_BINARY};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return runCommand(directory, std::move(command));
 }
 
 }  // namespace kestran::testing

@@ -39,8 +39,10 @@ std::string makeTemporaryDirectory(const std::string& prefix) {
     throw std::runtime_error("cannot create a temporary directory");
 }
 
-RunResult runKestran(const std::string& directory, const std::vector<std::string>& wrapper) {
-    if (!wrapper.empty()) throw std::runtime_error("no wrapper commands on Windows");
+namespace {
+
+// The arguments are plain words (no quotes or spaces), as the tests pass them.
+RunResult runWithArguments(const std::string& directory, const std::vector<std::string>& arguments) {
     std::string base = makeTemporaryDirectory("kestran-run-");
     std::string outPath = base + "\\stdout";
     std::string errPath = base + "\\stderr";
@@ -58,6 +60,7 @@ RunResult runKestran(const std::string& directory, const std::vector<std::string
         startup.hStdError = err;
         PROCESS_INFORMATION process{};
         std::string commandLine = "\"" + kestranBinary() + "\"";
+        for (const std::string& argument : arguments) commandLine += " " + argument;
         // Detached: no console to write to, as a run without a controlling
         // terminal has none on Linux.
         BOOL started = ::CreateProcessA(kestranBinary().c_str(), commandLine.data(), nullptr, nullptr, TRUE,
@@ -78,6 +81,17 @@ RunResult runKestran(const std::string& directory, const std::vector<std::string
     std::error_code ignored;
     fs::remove_all(base, ignored);
     return result;
+}
+
+}  // namespace
+
+RunResult runKestran(const std::string& directory, const std::vector<std::string>& wrapper) {
+    if (!wrapper.empty()) throw std::runtime_error("no wrapper commands on Windows");
+    return runWithArguments(directory, {});
+}
+
+RunResult runKestranWith(const std::string& directory, const std::vector<std::string>& arguments) {
+    return runWithArguments(directory, arguments);
 }
 
 }  // namespace kestran::testing

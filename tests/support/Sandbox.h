@@ -42,6 +42,10 @@ struct RunResult {
 /// arguments, may be put in front of it.
 RunResult runKestran(const std::string& directory, const std::vector<std::string>& wrapper = {});
 
+/// Runs the built kestran as runKestran does, with these arguments after
+/// its name, as a sysop types them.
+RunResult runKestranWith(const std::string& directory, const std::vector<std::string>& arguments);
+
 /// A new, empty directory of the system's temporary directory, its name
 /// prefix and a part nobody else has.
 std::string makeTemporaryDirectory(const std::string& prefix);
