@@ -149,7 +149,7 @@ void checkDropFile(CheckReport& report, const Config& config, const std::optiona
     }
     if (!path) return;
     const int needed = dropFileLinesNeeded(format);
-    const std::string label = "drop file " + shown(*path) + " (" + formatName + "): ";
+    const std::string label = "drop file " + shown(*path) + ": ";
     const sys::EntryStatus entry = sys::entryStatus(*path);
     if (entry.kind == sys::EntryKind::Missing) {
         report.problem(label + "not found; the host writes it before each run: check line 1 of KESTRAN.CFG, or "
@@ -175,7 +175,7 @@ void checkDropFile(CheckReport& report, const Config& config, const std::optiona
                        std::to_string(needed) + "; the host did not finish it, or it is another format");
         return;
     }
-    report.ok(label + "found, " + std::to_string(needed) + " lines or more");
+    report.ok(label + "found, a " + formatName + " of " + std::to_string(needed) + " lines or more");
     report.note("caller: name " + quoted(defused(caller.name)) + ", place " + quoted(defused(caller.location)));
     checkPhone(report, caller.phone);
 }

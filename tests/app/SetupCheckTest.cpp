@@ -66,7 +66,7 @@ TEST(SetupCheck, EachBrokenSetUpGivesItsFindingAndLeavesEveryFileAsItWas) {
          [](const Sandbox& board) { board.write("KESTRAN.CFG", dosLines({"TRIBBS.SYS", "", "CALLERS.LOG", "S.ANS"})); },
          "KESTRAN.CFG line 2, name list: empty"},
         {"no drop file", [](const Sandbox& board) { fs::remove(board.at("TRIBBS.SYS")); },
-         "drop file TRIBBS.SYS (TRIBBS.SYS): not found"},
+         "drop file TRIBBS.SYS: not found"},
         {"a drop file of nine lines",
          [](const Sandbox& board) { board.write("TRIBBS.SYS", dropFile("JOHN SMITH", "555-0100", "ANYTOWN", 9)); },
          "9 lines, a TRIBBS.SYS has at least 10"},
