@@ -109,6 +109,15 @@ board=$work/board
 cp -R "$examples/board" "$board"
 cp "$board/KESTRAN.DAT" "$work/list-before"
 
+# The set-up check finds nothing wrong with the example board and changes
+# nothing in it.
+check_status=0
+(cd "$board" && "$kestran" --check </dev/null >"$work/check" 2>&1) || check_status=$?
+[ "$check_status" -eq 0 ] || { cat "$work/check" >&2; fail "kestran --check exited with status $check_status"; }
+[ "$(tail -n 1 "$work/check")" = "no problem found" ] || fail "kestran --check: $(tail -n 1 "$work/check")"
+diff -r "$examples/board" "$board" >/dev/null || fail "kestran --check changed the example board"
+[ "$("$kestran" --version)" = "kestran $(field Version | sed 's/-.*//')" ] || fail "kestran --version: $("$kestran" --version)"
+
 # First logon: a new number is added to the list.
 run "$board" "$work/first"
 { header; dos "" "NO DUPLICATE NUMBER FOUND.... ADDING NUMBER TO KESTRAN.DAT"; success_and_credits; } |
@@ -157,6 +166,7 @@ lint=$(mandoc -T lint "$manual" 2>&1) || true
 MANWIDTH=80 man --warnings -l "$manual" >"$work/manual.txt" 2>"$work/manual.err" || fail "man -l failed: $(cat "$work/manual.err")"
 [ ! -s "$work/manual.err" ] || fail "man -l warned: $(cat "$work/manual.err")"
 grep -q "SEVERAL NODES AT ONCE" "$work/manual.txt" || fail "man -l did not render the page"
+grep -q -- "--check" "$work/manual.txt" || fail "the manual page does not list --check"
 head -n 1 "$work/manual.txt" | grep -q "Kestran" || fail "the manual's header does not name Kestran: $(head -n 1 "$work/manual.txt")"
 
 echo "package ${deb##*/}: lintian, fields, paths, two runs, demo and manual page OK"
