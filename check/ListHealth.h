@@ -9,12 +9,12 @@ namespace kestran {
 /// and the faults in its bytes that make them miss callers.
 struct ListHealth {
     std::int64_t size = 0;
-    std::int64_t records = 0;         ///< lines that are not empty, up to where the runs stop reading
-    std::int64_t overLongLine = 0;    ///< number of a line too long to read (every run fails), 0 for none
-    std::int64_t hiddenCtrlZ = -1;    ///< offset of a Ctrl-Z that appending never reaches, -1 for none
-    std::int64_t hiddenBytes = 0;     ///< the bytes behind it, which no run reads
+    std::int64_t records = 0;       ///< lines that are not empty, up to where the runs stop reading
+    std::int64_t overLongLine = 0;  ///< number of a line too long to read (every run fails), 0 for none
+    std::int64_t hiddenCtrlZ = -1;  ///< offset of a Ctrl-Z that appending never reaches, -1 for none
+    std::int64_t hiddenBytes = 0;   ///< the bytes behind it, which no run reads
     bool unterminatedLastLine = false;
-    std::int64_t zeroRun = -1;        ///< offset of the first run of NUL bytes, -1 for none
+    std::int64_t zeroRun = -1;  ///< offset of the first run of NUL bytes, -1 for none
     std::int64_t zeroRunLength = 0;
 };
 

@@ -50,9 +50,9 @@ struct EntryStatus {
     bool isLink = false;                  ///< the name itself is a symbolic link
     std::string linkTarget;               ///< where a link leads, as written in it
     std::int64_t size = 0;
-    bool anyWriteBit = false;             ///< as in FileStatus
-    int permissions = -1;                 ///< the permission bits of the mode, -1 where there are none
-    std::int64_t owner = -1;              ///< the owner's user id, -1 where there is none
+    bool anyWriteBit = false;  ///< as in FileStatus
+    int permissions = -1;      ///< the permission bits of the mode, -1 where there are none
+    std::int64_t owner = -1;   ///< the owner's user id, -1 where there is none
 };
 
 // ---- Throw FileFailure when the call fails ----

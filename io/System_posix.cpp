@@ -216,10 +216,10 @@ EntryStatus entryStatus(const std::string& path) noexcept {
         if (length > 0) result.linkTarget.assign(target.data(), static_cast<std::size_t>(length));
         if (::stat(path.c_str(), &status) != 0) return result;
     }
-    result.kind = S_ISREG(status.st_mode)   ? EntryKind::Regular
-                  : S_ISCHR(status.st_mode) ? EntryKind::CharacterDevice
-                  : S_ISDIR(status.st_mode) ? EntryKind::Directory
-                                            : EntryKind::Other;
+    result.kind = S_ISREG(status.st_mode) ? EntryKind::Regular
+        : S_ISCHR(status.st_mode)         ? EntryKind::CharacterDevice
+        : S_ISDIR(status.st_mode)         ? EntryKind::Directory
+                                          : EntryKind::Other;
     result.size = status.st_size;
     result.anyWriteBit = (status.st_mode & 0222) != 0;
     result.permissions = static_cast<int>(status.st_mode & 07777);

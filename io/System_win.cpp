@@ -271,7 +271,7 @@ EntryStatus entryStatus(const std::string& path) noexcept {
             return result;
         }
     }
-    WIN32_FILE_ATTRIBUTE_DATA data {};
+    WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return result;
     result.kind = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::Directory : EntryKind::Regular;
     result.anyWriteBit = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;

@@ -60,10 +60,14 @@ TEST(SetupCheck, EachBrokenSetUpGivesItsFindingAndLeavesEveryFileAsItWas) {
         {"no KESTRAN.CFG", [](const Sandbox& board) { fs::remove(board.at("KESTRAN.CFG")); },
          "KESTRAN.CFG: not found in this directory"},
         {"a configuration of three lines",
-         [](const Sandbox& board) { board.write("KESTRAN.CFG", dosLines({"TRIBBS.SYS", "JOKER.DAT", "CALLERS.LOG"})); },
+         [](const Sandbox& board) {
+             board.write("KESTRAN.CFG", dosLines({"TRIBBS.SYS", "JOKER.DAT", "CALLERS.LOG"}));
+         },
          "KESTRAN.CFG: 3 lines; it needs four"},
         {"an empty name list line",
-         [](const Sandbox& board) { board.write("KESTRAN.CFG", dosLines({"TRIBBS.SYS", "", "CALLERS.LOG", "S.ANS"})); },
+         [](const Sandbox& board) {
+             board.write("KESTRAN.CFG", dosLines({"TRIBBS.SYS", "", "CALLERS.LOG", "S.ANS"}));
+         },
          "KESTRAN.CFG line 2, name list: empty"},
         {"no drop file", [](const Sandbox& board) { fs::remove(board.at("TRIBBS.SYS")); },
          "drop file TRIBBS.SYS: not found"},
@@ -76,7 +80,9 @@ TEST(SetupCheck, EachBrokenSetUpGivesItsFindingAndLeavesEveryFileAsItWas) {
         {"an empty phone", [](const Sandbox& board) { board.write("TRIBBS.SYS", dropFile("JOHN SMITH", "")); },
          "phone \"\": no number in it"},
         {"a format without a phone line",
-         [](const Sandbox& board) { board.write("KESTRAN.CFG", dosLines({"DOOR32.SYS", "J.DAT", "C.LOG", "S.ANS"})); },
+         [](const Sandbox& board) {
+             board.write("KESTRAN.CFG", dosLines({"DOOR32.SYS", "J.DAT", "C.LOG", "S.ANS"}));
+         },
          "drop file: a DOOR32.SYS holds no phone number"},
         {"a list line over the limit",
          [](const Sandbox& board) {
@@ -84,7 +90,9 @@ TEST(SetupCheck, EachBrokenSetUpGivesItsFindingAndLeavesEveryFileAsItWas) {
          },
          "KESTRAN.DAT: line 2 is longer than 32766 bytes"},
         {"an early Ctrl-Z",
-         [](const Sandbox& board) { board.write("KESTRAN.DAT", kOtherRecord + std::string("\x1a") + std::string(200, 'B')); },
+         [](const Sandbox& board) {
+             board.write("KESTRAN.DAT", kOtherRecord + std::string("\x1a") + std::string(200, 'B'));
+         },
          "KESTRAN.DAT: a Ctrl-Z at byte 27 hides the 200 bytes behind it"},
         {"an unterminated last line",
          [](const Sandbox& board) { board.write("KESTRAN.DAT", kOtherRecord + std::string("555-0198 B")); },
@@ -101,7 +109,9 @@ TEST(SetupCheck, EachBrokenSetUpGivesItsFindingAndLeavesEveryFileAsItWas) {
          },
          "name list JOKER.DAT: not writable"},
         {"a name list in a missing directory",
-         [](const Sandbox& board) { board.write("KESTRAN.CFG", dosLines({"TRIBBS.SYS", "GONE\\J.DAT", "C.LOG", "S.ANS"})); },
+         [](const Sandbox& board) {
+             board.write("KESTRAN.CFG", dosLines({"TRIBBS.SYS", "GONE\\J.DAT", "C.LOG", "S.ANS"}));
+         },
          "name list GONE/J.DAT: its directory GONE does not exist", true},
         {"a dangling link as the list",
          [](const Sandbox& board) {
@@ -127,7 +137,8 @@ TEST(SetupCheck, EachBrokenSetUpGivesItsFindingAndLeavesEveryFileAsItWas) {
         EXPECT_EQ(board.files(), before);
         EXPECT_EQ(check.errors, "");
         // Windows cannot remove a read-only file with the sandbox.
-        for (const auto& [name, bytes] : before) fs::permissions(board.at(name), fs::perms::owner_write, fs::perm_options::add);
+        for (const auto& [name, bytes] : before)
+            fs::permissions(board.at(name), fs::perms::owner_write, fs::perm_options::add);
     }
 }
 
