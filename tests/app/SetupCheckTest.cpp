@@ -49,7 +49,7 @@ void makeReadOnly(const Sandbox& board, const std::string& name) {
 struct SetUpCase {
     const char* name;
     void (*change)(const Sandbox&);  // applied to a good node
-    const char* finding;             // held by a PROBLEM line
+    const char* finding;             // held by the line of the finding
     bool linuxOnly = false;          // symbolic links
 };
 
@@ -168,6 +168,42 @@ TEST(SetupCheck, AGoodNodeHasNoProblemAndTheScreenIsLeftAlone) {
     EXPECT_TRUE(hasFinding(check.output, "ok", "KESTRAN.DAT: not there yet; the first run creates it"));
     EXPECT_TRUE(hasFinding(check.output, "ok", "locks: the file system of this directory takes Kestran's lock"));
     EXPECT_FALSE(board.exists("KESTRAN.DAT"));
+}
+
+// Set-ups that look odd but work give no problem: each only its line.
+TEST(SetupCheck, SetUpsThatWorkAsTheyAreGiveNoProblem) {
+    const SetUpCase cases[] = {
+        {"a DOS editor's Ctrl-Z at the end of the list",
+         [](const Sandbox& board) { board.write("KESTRAN.DAT", kOtherRecord + std::string("\x1a")); },
+         "KESTRAN.DAT: 28 bytes, 1 record"},
+        {"a configuration with LF line ends",
+         [](const Sandbox& board) { board.write("KESTRAN.CFG", "TRIBBS.SYS\nJOKER.DAT\nCALLERS.LOG\nSYSOP.ANS\n"); },
+         "KESTRAN.CFG: four lines or more, LF line ends"},
+        {"a DOOR.SYS in another letter case",
+         [](const Sandbox& board) {
+             board.write("KESTRAN.CFG", dosLines({"door.sys", "JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS"}));
+             board.write("door.sys", hostDropFile(kDoorLayout, 52, "\r\n", "JOHN SMITH", "555-0100"));
+         },
+         "drop file door.sys: found, a DOOR.SYS of 12 lines or more"},
+        {"a list shared through a link",
+         [](const Sandbox& board) {
+             fs::rename(board.at("KESTRAN.DAT"), board.at("SHARED.DAT"));
+             fs::create_symlink("SHARED.DAT", board.at("KESTRAN.DAT"));
+         },
+         "KESTRAN.DAT: 27 bytes, 1 record", true},
+    };
+    for (const SetUpCase& setUp : cases) {
+        SCOPED_TRACE(setUp.name);
+        if (setUp.linuxOnly && kOnWindows) continue;
+        Sandbox board;
+        setUpGoodNode(board);
+        setUp.change(board);
+        const auto before = board.files();
+        RunResult check = runKestranWith(board.path(), {"--check"});
+        EXPECT_EQ(check.exitStatus, 0) << check.output;
+        EXPECT_TRUE(hasFinding(check.output, "ok", setUp.finding)) << check.output;
+        EXPECT_EQ(board.files(), before);
+    }
 }
 
 // A caller's control bytes and at signs are shown as the report shows them.
