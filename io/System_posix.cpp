@@ -126,13 +126,17 @@ void truncateFile(FileHandle file, std::int64_t size, const std::string& path) {
     if (result != 0) fail("ftruncate", path, errno);
 }
 
-LockAttempt tryLockExclusive(FileHandle file, const std::string& path) {
-    // An open file description lock: it belongs to this open file, not to
-    // the process, so a second open file in the same run conflicts with it
-    // as flock's would; unlike flock it is a byte-range lock, which Windows
-    // (and wine, and network file systems) see.
+namespace {
+
+// Sets a lock of that type (F_WRLCK, F_RDLCK, or F_UNLCK to release it) on
+// the locked byte without waiting, and says how that came out. An open
+// file description lock: it belongs to this open file, not to the process,
+// so a second open file in the same run conflicts with it as flock's
+// would; unlike flock it is a byte-range lock, which Windows (and wine, and
+// network file systems) see.
+LockAttempt setByteLock(FileHandle file, short type, const std::string& path) {
     struct flock lock {};
-    lock.l_type = F_WRLCK;
+    lock.l_type = type;
     lock.l_whence = SEEK_SET;
     lock.l_start = kLockOffset;
     lock.l_len = 1;
@@ -146,28 +150,16 @@ LockAttempt tryLockExclusive(FileHandle file, const std::string& path) {
     fail("lock", path, errno);
 }
 
+}  // namespace
+
+LockAttempt tryLockExclusive(FileHandle file, const std::string& path) { return setByteLock(file, F_WRLCK, path); }
+
 LockAttempt testLockShared(FileHandle file, const std::string& path) {
     // A read lock: it cannot take the byte from a run that holds it, and a
     // run that asks while it is held sees it as busy and asks again.
-    struct flock lock {};
-    lock.l_type = F_RDLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = kLockOffset;
-    lock.l_len = 1;
-    int result;
-    do {
-        result = ::fcntl(descriptor(file), F_OFD_SETLK, &lock);
-    } while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        if (errno == EAGAIN || errno == EACCES) return LockAttempt::HeldElsewhere;
-        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) return LockAttempt::Unsupported;
-        fail("lock", path, errno);
-    }
-    lock.l_type = F_UNLCK;
-    while (::fcntl(descriptor(file), F_OFD_SETLK, &lock) != 0) {
-        if (errno != EINTR) fail("unlock", path, errno);
-    }
-    return LockAttempt::Locked;
+    const LockAttempt attempt = setByteLock(file, F_RDLCK, path);
+    if (attempt == LockAttempt::Locked) setByteLock(file, F_UNLCK, path);
+    return attempt;
 }
 
 std::vector<std::string> directoryEntries(const std::string& path) {

@@ -53,8 +53,27 @@ struct SetUpCase {
     bool linuxOnly = false;          // symbolic links
 };
 
-// Each broken set-up gives its finding and status 1, and the check leaves
-// every file as it was: nothing written, created or cut.
+// Checks a good node changed as the case says: the finding on a line of
+// that kind, the exit status, and every file as it was before (nothing
+// written, created or cut).
+void expectCheck(const SetUpCase& setUp, const std::string& kind, int exitStatus) {
+    SCOPED_TRACE(setUp.name);
+    if (setUp.linuxOnly && kOnWindows) return;
+    Sandbox board;
+    setUpGoodNode(board);
+    setUp.change(board);
+    const auto before = board.files();
+
+    RunResult check = runKestranWith(board.path(), {"--check"});
+    EXPECT_EQ(check.exitStatus, exitStatus) << check.output;
+    EXPECT_TRUE(hasFinding(check.output, kind, setUp.finding)) << check.output;
+    EXPECT_EQ(board.files(), before);
+    EXPECT_EQ(check.errors, "");
+    // Windows cannot remove a read-only file with the sandbox.
+    for (const auto& [name, bytes] : before) fs::permissions(board.at(name), fs::perms::owner_write, fs::perm_options::add);
+}
+
+// Each broken set-up gives its finding and status 1.
 TEST(SetupCheck, EachBrokenSetUpGivesItsFindingAndLeavesEveryFileAsItWas) {
     const SetUpCase cases[] = {
         {"no KESTRAN.CFG", [](const Sandbox& board) { fs::remove(board.at("KESTRAN.CFG")); },
@@ -123,23 +142,7 @@ TEST(SetupCheck, EachBrokenSetUpGivesItsFindingAndLeavesEveryFileAsItWas) {
          [](const Sandbox& board) { fs::create_symlink("LOGS/CALLERS.LOG", board.at("CALLERS.LOG")); },
          "callers log CALLERS.LOG: a link to \"LOGS/CALLERS.LOG\", which does not exist", true},
     };
-    for (const SetUpCase& setUp : cases) {
-        SCOPED_TRACE(setUp.name);
-        if (setUp.linuxOnly && kOnWindows) continue;
-        Sandbox board;
-        setUpGoodNode(board);
-        setUp.change(board);
-        const auto before = board.files();
-
-        RunResult check = runKestranWith(board.path(), {"--check"});
-        EXPECT_EQ(check.exitStatus, 1);
-        EXPECT_TRUE(hasFinding(check.output, "PROBLEM", setUp.finding)) << check.output;
-        EXPECT_EQ(board.files(), before);
-        EXPECT_EQ(check.errors, "");
-        // Windows cannot remove a read-only file with the sandbox.
-        for (const auto& [name, bytes] : before)
-            fs::permissions(board.at(name), fs::perms::owner_write, fs::perm_options::add);
-    }
+    for (const SetUpCase& setUp : cases) expectCheck(setUp, "PROBLEM", 1);
 }
 
 TEST(SetupCheck, AGoodNodeHasNoProblemAndTheScreenIsLeftAlone) {
@@ -192,18 +195,7 @@ TEST(SetupCheck, SetUpsThatWorkAsTheyAreGiveNoProblem) {
          },
          "KESTRAN.DAT: 27 bytes, 1 record", true},
     };
-    for (const SetUpCase& setUp : cases) {
-        SCOPED_TRACE(setUp.name);
-        if (setUp.linuxOnly && kOnWindows) continue;
-        Sandbox board;
-        setUpGoodNode(board);
-        setUp.change(board);
-        const auto before = board.files();
-        RunResult check = runKestranWith(board.path(), {"--check"});
-        EXPECT_EQ(check.exitStatus, 0) << check.output;
-        EXPECT_TRUE(hasFinding(check.output, "ok", setUp.finding)) << check.output;
-        EXPECT_EQ(board.files(), before);
-    }
+    for (const SetUpCase& setUp : cases) expectCheck(setUp, "ok", 0);
 }
 
 // A caller's control bytes and at signs are shown as the report shows them.
