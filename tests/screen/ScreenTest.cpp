@@ -292,6 +292,30 @@ TEST(ScreenTermination, SigtermDuringTheRunGivesTheTerminalBack) {
     EXPECT_TRUE(showsExactly(ended.screen, kHeader));
 }
 
+std::string rowText(const Screen& screen, std::size_t row) {
+    std::string text;
+    for (const testing::Cell& cell : screen.rows.at(row)) text += cell.character;
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+// The set-up check on a terminal: the lines before it stay (no clearing),
+// each finding's kind is in colour, and the terminal is left as it was.
+TEST(ScreenSetupCheck, TheCheckClearsNothingAndColoursOnlyTheKindOfFinding) {
+    Sandbox board;
+    TerminalRun run = runInTerminal(board, 80, 25, "echo BEFORE THE CHECK; " + kestranCommand() + " --check");
+    EXPECT_EQ(run.exitStatus, 1);
+    ASSERT_GE(run.screen.rows.size(), 4u) << testing::dump(run.screen);
+    EXPECT_EQ(rowText(run.screen, 0), "BEFORE THE CHECK") << testing::dump(run.screen);
+    EXPECT_EQ(rowText(run.screen, 1).rfind("PROBLEM KESTRAN.CFG: not found in this directory", 0), 0u)
+        << testing::dump(run.screen);
+    for (std::size_t column = 0; column < 7; ++column)
+        EXPECT_EQ(run.screen.rows[1][column].foreground, kLightRed) << "column " << column;
+    EXPECT_EQ(run.screen.rows[1][8].foreground, testing::kDefaultColour) << "the finding itself is plain";
+    EXPECT_EQ(rowText(run.screen, 3), "1 problem found") << testing::dump(run.screen);
+    ASSERT_TRUE(run.echo);
+    EXPECT_EQ(run.echo->foreground, testing::kDefaultColour);
+}
+
 TEST(ScreenDump, AFailingCheckShowsTheScreenWithItsColours) {
     Sandbox board;
     setUpDuplicate(board);
