@@ -109,7 +109,9 @@ std::optional<LockTarget> checkPhoneList(CheckReport& report) {
                        " bytes behind it; no run reads them, nor the records added there: remove that byte");
     }
     if (health.unterminatedLastLine) {
-        report.problem(name + ": the last line has no line end, so the next record joins it; end it with CR LF");
+        report.problem(name +
+                       ": the last line has no line end (a record cut off by a crash or a full disk, or a hand "
+                       "edit): check that line and end it with CR LF");
     }
     if (health.zeroRun >= 0) {
         report.problem(name + ": " + std::to_string(health.zeroRunLength) + " zero bytes from byte " +
