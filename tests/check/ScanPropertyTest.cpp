@@ -275,6 +275,37 @@ TEST(ScanProperty, ListsOfNearMissesScanAsThePlainReading) {
     }
 }
 
+TEST(ScanProperty, LongNulRunsScanAsThePlainReading) {
+    // Zero-filled regions, as a crash during an append leaves them: short
+    // ones and runs longer than several reads of the buffer, inside a
+    // record, in the phone itself, between a CR and a LF, at the end, and
+    // between the halves of a line that is too long only if NULs counted.
+    Sandbox sandbox;
+    Random random(19);
+    const std::size_t sizes[] = {1, 15, 16, 17, 31, 33, 4095, TextFile::kReadBufferSize - 1,
+                                 TextFile::kReadBufferSize + 1, 3 * TextFile::kReadBufferSize + 7};
+    const std::size_t limit = TextFile::kMaxLineLength;
+    for (int i = 0; i < 40; ++i) {
+        std::string input = randomList(random, below(random, 600000));
+        const std::string phone = "503-555-0142";
+        switch (i % 4) {
+        case 0: input.insert(below(random, input.size() + 1), phone); break;
+        case 1: input += std::string(limit - 5, 'y') + std::string(sizes[below(random, 10)], kNul) +
+                         std::string(4 + below(random, 3), 'y') + "\r\n" + phone + "\r\n";
+                break;
+        case 2: input += "\r" + std::string(sizes[below(random, 10)], kNul) + "\n" + phone; break;
+        default: break;
+        }
+        for (std::size_t runs = 1 + below(random, 3); runs != 0; --runs)
+            input.insert(below(random, input.size() + 1), std::string(sizes[below(random, 10)], kNul));
+        SCOPED_TRACE("case " + std::to_string(i));
+        for (const std::string& wanted : {phone, randomPhone(random, input)}) {
+            expectSameScan(sandbox, input, wanted);
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+}
+
 TEST(ScanProperty, LinesNearTheLengthLimitFailOnlyWhenThePlainReadingDoes) {
     // The limit falls inside runs of plain lines and at every distance from
     // a refill of the buffer.
