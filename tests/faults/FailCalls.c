@@ -2,7 +2,11 @@
 // It makes one kind of system call fail for one file, so that a test can
 // break exactly one phase of a run. It is steered by the test's environment
 // (kestran itself reads none):
-//   KESTRAN_FAIL_CALL  "open", "read" or "write" (pwrite and write alike);
+//   KESTRAN_FAIL_CALL  "open", "read" (read and pread alike), "read-through"
+//                      (read alone: the reads that go through a file from
+//                      its start, as the list's scan does, and not the
+//                      read of its tail at an offset), "write" (pwrite and
+//                      write alike);
 //                      "write-part": the first matching write lands only
 //                      its first half and the ones after it fail where
 //                      they would make the file longer (a disk that fills
@@ -104,7 +108,7 @@ int open64(const char* path, int flags, ...) {
 }
 
 ssize_t read(int fd, void* buffer, size_t size) {
-    if (failsOn("read", fd, EIO)) return -1;
+    if (failsOn("read", fd, EIO) || failsOn("read-through", fd, EIO)) return -1;
     FIND_NEXT(next, read);
     return next(fd, buffer, size);
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "io/TextFile.h"
 #include "tests/support/Board.h"
 #include "tests/support/HeldLock.h"
 #include "tests/faults/Launch.h"
@@ -190,10 +191,21 @@ TEST(Faults, AFailedSystemCallEndsTheRunInThePhaseOfItsFile) {
     const Files unknown = boardFiles("JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS", false);
     const Files nameLeft = with(known, {{"JOKER.DAT", kNameLine}});
     const Files reportLeft = with(nameLeft, {{"CALLERS.LOG", maskedReport(kName, kPhone)}});
+    std::string longList;
+    while (longList.size() < 3 * TextFile::kReadBufferSize)
+        longList += recordOf("OTHER CALLER", "777-" + std::to_string(1000 + longList.size() % 9000));
+    const Files longKnown = with(known, {{"KESTRAN.DAT", longList + recordOf("OTHER NAME", kPhone)}});
     const InjectedCase cases[] = {
         {"configuration unreadable", known, failCall("read", "/KESTRAN.CFG"), Ending::Configuration, known},
         {"drop file unreadable", unknown, failCall("read", "/TRIBBS.SYS"), Ending::CallerAndList, unknown},
         {"phone list unreadable", known, failCall("read", "/KESTRAN.DAT"), Ending::CallerAndList, known},
+        // A read error is never taken for the end of the list, which would
+        // make a known number new: neither the scan's first read nor one
+        // after several buffers of it, with the caller's record behind it.
+        {"phone list unreadable from the scan's first read", known, failCall("read-through", "/KESTRAN.DAT"),
+         Ending::CallerAndList, known},
+        {"phone list unreadable part-way through the scan", longKnown, failCall("read-through", "/KESTRAN.DAT", 2),
+         Ending::CallerAndList, longKnown},
         {"phone list cannot be opened", unknown, failCall("open", "KESTRAN.DAT"), Ending::CallerAndList, unknown},
         {"new record cannot be written", unknown, failCall("write", "/KESTRAN.DAT"), Ending::CallerAndList,
          with(unknown, {{"KESTRAN.DAT", ""}})},
