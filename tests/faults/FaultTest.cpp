@@ -191,6 +191,7 @@ TEST(Faults, AFailedSystemCallEndsTheRunInThePhaseOfItsFile) {
     const Files unknown = boardFiles("JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS", false);
     const Files nameLeft = with(known, {{"JOKER.DAT", kNameLine}});
     const Files reportLeft = with(nameLeft, {{"CALLERS.LOG", maskedReport(kName, kPhone)}});
+    const Files devices = boardFiles("/dev/null", "/dev/null", "/dev/null");
     std::string longList;
     while (longList.size() < 3 * TextFile::kReadBufferSize)
         longList += recordOf("OTHER CALLER", "777-" + std::to_string(1000 + longList.size() % 9000));
@@ -225,6 +226,10 @@ TEST(Faults, AFailedSystemCallEndsTheRunInThePhaseOfItsFile) {
         {"notice fails once", known, failCall("write", "/SYSOP.ANS", 0, 1), Ending::SysopScreen,
          with(reportLeft, {{"SYSOP.ANS", ""}})},
         {"sysop screen cannot be created", known, failCall("open", "SYSOP.ANS"), Ending::SysopScreen, reportLeft},
+        // A device is opened without waiting, as every file is, but it is
+        // written waiting: a busy printer takes the records once it has
+        // room, rather than failing the run at once.
+        {"the records on a busy device", devices, failCall("write-busy", "/dev/null"), Ending::Duplicate, devices},
     };
     for (const InjectedCase& test : cases) {
         SCOPED_TRACE(test.what);
