@@ -147,6 +147,40 @@ TEST(Faults, EachFaultEndsInItsPhaseAndLeavesExactlyWhatWasWritten) {
     }
 }
 
+// A file name that is a symbolic link to nothing (a mistyped link to the
+// shared list, one level up in the node's board) is never created through
+// the link: its phase fails, the link stays as it was and no file appears
+// where it points, nor anywhere else.
+TEST(Faults, ALinkToAMissingFileFailsItsPhaseAndCreatesNothing) {
+    const Files known = boardFiles();
+    const Files unknown = without(boardFiles("JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS", false), "KESTRAN.DAT");
+    const Files nameLeft = with(known, {{"JOKER.DAT", kNameLine}});
+    const Files reportLeft = with(nameLeft, {{"CALLERS.LOG", maskedReport(kName, kPhone)}});
+    struct Case {
+        const char* name;
+        Files board;
+        Ending ending;
+        Files left;
+    } cases[] = {
+        {"KESTRAN.DAT", unknown, Ending::CallerAndList, unknown},
+        {"JOKER.DAT", known, Ending::NameList, known},
+        {"CALLERS.LOG", known, Ending::CallersLog, nameLeft},
+        {"SYSOP.ANS", known, Ending::SysopScreen, reportLeft},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Sandbox board;
+        setUp(board, test.board);
+        fs::create_directory(board.at("SHARED"));
+        const std::string target = std::string("SHARED/") + test.name;
+        fs::create_symlink(target, board.at(test.name));
+        expectCase({test.name, {}, nullptr, "", test.ending, test.left}, runIn(board), board);
+        EXPECT_TRUE(fs::is_symlink(board.at(test.name)));
+        EXPECT_EQ(fs::read_symlink(board.at(test.name)), target);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(board.at(target))));
+    }
+}
+
 // A read-only file, for root too: a read-only bind mount in a mount
 // namespace of the run's own.
 TEST(Faults, AReadOnlyFileFailsItsPhaseAndStaysAsItWas) {
