@@ -91,6 +91,10 @@ TEST(WindowsFiles, ALinkToAMissingFileFailsItsPhaseAndCreatesNothing) {
         if (!::CreateSymbolicLinkA(board.at(c.name).c_str(), target.c_str(),
                                    SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
             GTEST_SKIP() << "this account may not create symbolic links (error " << ::GetLastError() << ")";
+        // wine answers that it made the link but makes none; links.sh tries
+        // its Unix links instead.
+        if (::GetFileAttributesA(board.at(c.name).c_str()) == INVALID_FILE_ATTRIBUTES)
+            GTEST_SKIP() << "this system reports a symbolic link made but makes none (wine)";
         const auto before = board.files();
         auto run = runKestran(board.path());
         expectCleanRun(run);
