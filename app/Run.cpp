@@ -23,7 +23,8 @@ constexpr const char* kCheckingLine = "CHECKING FOR DUPE ACCOUNT.......";
 constexpr const char* kPerfectExecution = "PERFECT EXECUTION!";
 
 constexpr const char* kConfigurationMissing = "KESTRAN.CFG NOT FOUND IN CURRENT DIRECTORY!!!";
-// Both name the drop file as the host writes it: TRIBBS.SYS or DOOR.SYS.
+// Both name the drop file by its format: TRIBBS.SYS, DOOR.SYS, or the
+// configured name of a format without a phone.
 constexpr const char* kDropFileMissing = " NOT FOUND IN PATH SPECIFIED IN KESTRAN.CFG!!!";
 constexpr const char* kNoNumberBefore = "NO PHONE NUMBER IN ";
 constexpr const char* kNoNumberAfter = ".... NOTHING CHECKED";
@@ -76,15 +77,16 @@ void showBoxFailure(Console& console, const char* errorLine, const char* boxBott
     console.writeLine(boxBottom);
 }
 
-// A caller without a number is not checked at all: with no number to
-// look for, every record would look like his.
-void showNoNumber(Console& console, const char* dropFile) {
+// A caller without a number (none typed, a host's fixed placeholder, or a
+// drop file with no phone line) is not checked at all: every record would
+// look like his, or every later caller like him.
+void showNoNumber(Console& console, const std::string& dropFile) {
     console.writeLine("");
     console.setColour(pc::kYellow, pc::kBlack);
     console.writeLine(std::string(kNoNumberBefore) + dropFile + kNoNumberAfter);
 }
 
-void showFailure(Console& console, FailurePhase phase, const char* dropFile) {
+void showFailure(Console& console, FailurePhase phase, const std::string& dropFile) {
     switch (phase) {
     case FailurePhase::Configuration:
         console.setColour(pc::kRed, pc::kBlack);
@@ -93,7 +95,7 @@ void showFailure(Console& console, FailurePhase phase, const char* dropFile) {
     case FailurePhase::CallerAndList:
         console.writeLine("");
         console.setColour(pc::kRed, pc::kBlack);
-        console.writeLine(dropFile + std::string(kDropFileMissing));
+        console.writeLine(dropFile + kDropFileMissing);
         return;
     case FailurePhase::NameList:
         return showBoxFailure(console, kNameListError, kBoxEdge);
@@ -117,7 +119,7 @@ void runKestran() {
     console.clear();
 
     FailurePhase phase = FailurePhase::Configuration;
-    const char* dropFile = dropFileName(DropFileFormat::TribbsSys);
+    std::string dropFile;  // named once the configuration is read
     try {
         Config config = loadConfig();
         showHeader(console);
@@ -125,7 +127,7 @@ void runKestran() {
         console.flush();
 
         phase = FailurePhase::CallerAndList;
-        dropFile = dropFileName(dropFileFormat(config.dropFilePath));
+        dropFile = dropFileName(config.dropFilePath);
         CallerInfo caller = readCallerInfo(config);
         if (!carriesNumber(caller.phone)) {
             showNoNumber(console, dropFile);
