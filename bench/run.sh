@@ -7,7 +7,8 @@
 #   cat    the cost of reading the list.
 # Three rounds per list; the ratios are those of the medians of a round, and
 # the table gives the median round with the range of the three. Then the
-# LF-only list beside the CR LF one (the same records), and the peak resident
+# LF-only list beside the CR LF one (the same records), a list with a 64 MiB
+# zero-filled region beside the clean one of its size, and the peak resident
 # size of each kestran run. Prints the table and writes
 # docs/benchmarks/results.md, docs/benchmarks/run-time.svg and
 # docs/benchmarks/shapes.svg. A benchmark, not a test: nothing fails on the
@@ -195,6 +196,28 @@ if grep -q '^1M-LF .* ok$' "$work/lists.txt"; then
     restore "$crlf"
     restore "$lf"
 fi
+
+# A list with a 64 MiB zero-filled region beside the clean list of the same
+# size and records, in the same hyperfine runs; checked against the floor
+# first, like every list above.
+echo "== zero-filled region beside the clean list, 2M records"
+: >"$work/zeros.txt"
+clean=$work/2M zeros=$work/2M-zeros
+makeBoard "$clean" 2000000 clean
+makeBoard "$zeros" 2000000 zeros
+if checkRun "$clean" clean && checkRun "$zeros" zeros; then
+    cutClean="truncate -s $(cat "$clean/size") $clean/KESTRAN.DAT"
+    cutZeros="truncate -s $(cat "$zeros/size") $zeros/KESTRAN.DAT"
+    floorArgs="503-555-0142 '$(recordFor 503-555-0142)'"
+    compareRounds zeros "$cutClean" "kestran clean" "env -C $clean $kestran" \
+        "$cutZeros" "kestran zeros" "env -C $zeros $kestran" \
+        "$cutClean" "floor clean" "$floor $clean/KESTRAN.DAT $floorArgs" \
+        "$cutZeros" "floor zeros" "$floor $zeros/KESTRAN.DAT $floorArgs"
+    echo "$(cat "$clean/size") ok" >"$work/zeros.txt"
+else
+    echo "$(cat "$clean/size") differs" >"$work/zeros.txt"
+fi
+rm -rf "$clean" "$zeros" "$work/2M.master" "$work/2M-zeros.master"
 
 machine="$(lscpu | sed -n 's/^Model name: *//p' | head -1), $(nproc) cores, Linux $(uname -r)"
 mkdir -p "$out"

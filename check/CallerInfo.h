@@ -15,8 +15,8 @@ struct CallerInfo {
 };
 
 /// The kinds of drop file Kestran knows. Nearly every host writes DOOR.SYS;
-/// the configured file's name says which one it is. The modern formats that
-/// hold no phone at all (DOOR32.SYS, DORINFOx.DEF, CHAIN.TXT, PCBOARD.SYS,
+/// the configured file's name says which one it is. The formats that hold
+/// no phone at all (DOOR32.SYS, DORINFOx.DEF, CHAIN.TXT, PCBOARD.SYS,
 /// DOORFILE.SR) are WithoutPhone: reading a line of them for the phone would
 /// take some other field, shared by many callers, for the number.
 enum class DropFileFormat { TribbsSys, DoorSys, WithoutPhone };

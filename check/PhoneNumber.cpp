@@ -14,7 +14,7 @@ bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 
 bool isPlaceholderPhone(std::string_view phone) {
     // No real telephone number is one digit over and over or the digits
-    // counted up once; any letter makes it something a sysop typed.
+    // counted up once; a letter in it makes it something a caller typed.
     constexpr std::string_view kCountedUp = "1234567890";
     std::size_t digits = 0;
     char first = 0;

@@ -21,8 +21,11 @@ inline const std::string kHeader = dosLines({
 });
 inline const std::string kDropFileFailure = dosLines({"", "TRIBBS.SYS NOT FOUND IN PATH SPECIFIED IN KESTRAN.CFG!!!"});
 inline const std::string kDoorSysFailure = dosLines({"", "DOOR.SYS NOT FOUND IN PATH SPECIFIED IN KESTRAN.CFG!!!"});
-inline const std::string kNoNumber = dosLines({"", "NO PHONE NUMBER IN TRIBBS.SYS.... NOTHING CHECKED"});
-inline const std::string kNoNumberInDoorSys = dosLines({"", "NO PHONE NUMBER IN DOOR.SYS.... NOTHING CHECKED"});
+inline std::string noNumberIn(const std::string& dropFileName) {
+    return dosLines({"", "NO PHONE NUMBER IN " + dropFileName + ".... NOTHING CHECKED"});
+}
+inline const std::string kNoNumber = noNumberIn("TRIBBS.SYS");
+inline const std::string kNoNumberInDoorSys = noNumberIn("DOOR.SYS");
 inline const std::string kNewNumber = dosLines({"", "NO DUPLICATE NUMBER FOUND.... ADDING NUMBER TO KESTRAN.DAT"});
 inline const std::string kDuplicate = dosLines({"", "DUPLICATE PHONE NUMBER!! SECOND ACCOUNT WILL BE TERMINATED!!", ""});
 inline const std::string kBoxStart = dosLines({" ----------------------------------", "| ADDING NAME TO JOKER.DAT !!!     |"});
