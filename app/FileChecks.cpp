@@ -15,10 +15,10 @@ namespace {
 
 constexpr const char* kSeveralMachines = "the README's \"Nodes on several machines\"";
 
-// Why the user running the check may not write: the permissions and the
-// owner where the system has them, else the read-only attribute.
-std::string whyNotWritable(const sys::EntryStatus& entry) {
-    if (entry.permissions < 0) return "read-only (attrib -r clears that)";
+// Who may write the file: the permissions and the owner where the system
+// has them, else the read-only attribute.
+std::string accessOf(const sys::EntryStatus& entry) {
+    if (entry.permissions < 0) return entry.anyWriteBit ? "not read-only" : "read-only (attrib -r clears that)";
     char mode[16];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(entry.permissions));
     return std::string("mode ") + mode + ", owner " + std::to_string(entry.owner) + ", checked as user " +
@@ -84,9 +84,10 @@ std::optional<LockTarget> checkPhoneList(CheckReport& report) {
         return std::nullopt;
     }
     if (!entry.isLink) report.note(name + ": a file of this directory, not shared through a link");
-    if (!writable(path, entry)) {
-        report.problem(name + ": not writable (" + whyNotWritable(entry) +
-                       "); every run fails: let the host's user write it");
+    if (writable(path, entry)) {
+        report.ok(name + ": writable by this user (" + accessOf(entry) + ")");
+    } else {
+        report.problem(name + ": not writable (" + accessOf(entry) + "); every run fails: let the host's user write it");
     }
 
     ListHealth health;
@@ -181,7 +182,7 @@ void checkRecordFile(CheckReport& report, const char* role, const std::string& p
         return;
     }
     if (!writable(path, entry)) {
-        report.problem(label + "not writable (" + whyNotWritable(entry) + "); the first offence fails there");
+        report.problem(label + "not writable (" + accessOf(entry) + "); the first offence fails there");
         return;
     }
     report.ok(label + kindName(entry.kind) + ", writable");

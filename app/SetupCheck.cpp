@@ -58,7 +58,7 @@ ConfigState checkConfiguration(CheckReport& report, Config& config, HostPaths& h
         config = loadConfig();
     } catch (const FileFailure&) {
         if (shape.lines == 0 && entry.size > 0) {
-            report.problem(std::string(kConfigurationName) + ": cannot be read");
+            report.problem(std::string(kConfigurationName) + ": cannot be read by this user; every run fails");
             return ConfigState::Missing;
         }
         report.problem(std::string(kConfigurationName) + ": " + std::to_string(shape.lines) +

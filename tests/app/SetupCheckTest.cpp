@@ -158,6 +158,7 @@ TEST(SetupCheck, AGoodNodeHasNoProblemAndTheScreenIsLeftAlone) {
     EXPECT_TRUE(hasFinding(check.output, "note", "caller: name \"JOHN SMITH\", place \"ANYTOWN\""));
     EXPECT_TRUE(hasFinding(check.output, "ok", "phone \"555-0100\": a number"));
     EXPECT_TRUE(hasFinding(check.output, "ok", "KESTRAN.DAT: 27 bytes, 1 record"));
+    EXPECT_TRUE(hasFinding(check.output, "ok", "KESTRAN.DAT: writable by this user ("));
     EXPECT_TRUE(hasFinding(check.output, "ok", "locks: the file system of KESTRAN.DAT takes Kestran's lock"));
     EXPECT_TRUE(hasFinding(check.output, "ok", "name list JOKER.DAT: not there yet"));
     EXPECT_EQ(check.output.find('\033'), std::string::npos) << "no colour, no clearing when not on a terminal";
