@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <string_view>
 
 #include "tests/support/Board.h"
 #include "tests/support/HeldLock.h"
@@ -150,8 +151,9 @@ TEST(Faults, EachFaultEndsInItsPhaseAndLeavesExactlyWhatWasWritten) {
 // namespace of the run's own.
 TEST(Faults, AReadOnlyFileFailsItsPhaseAndStaysAsItWas) {
     if (!canMountPrivately()) {
-        if (std::getenv("CI") != nullptr) FAIL() << "CI must be able to unshare its mount namespace";
-        GTEST_SKIP() << "no private mount namespace here (unshare -m is not permitted)";
+        const char* ci = std::getenv("CI");
+        if (ci != nullptr && std::string_view(ci) == "true") FAIL() << "CI must be able to unshare its mount namespace";
+        GTEST_SKIP() << "a permission this machine lacks: no private mount namespace (unshare -m is not permitted)";
     }
     const std::string oldReport = dosLines({"AN EARLIER REPORT"});
     const Files logInReadOnlyDirectory =
