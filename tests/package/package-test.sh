@@ -19,7 +19,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 for tool in "$cpack" dpkg-deb dpkg-shlibdeps file lintian mandoc man setsid cmp; do
     if ! command -v "$tool" >/dev/null; then
         [ "${CI:-}" = true ] && fail "$tool is missing (CI must install it)"
-        echo "SKIP: $tool is not installed"
+        echo "SKIP: a tool is missing: $tool is not installed"
         exit 77
     fi
 done
