@@ -14,17 +14,9 @@ set -euo pipefail
 build=$(realpath "$1") cpack=$2 source=$(realpath "$3")
 readme=$source/README.md
 block() { bash "$source/tests/support/readme-block.sh" "$readme" "$1"; }
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-tools=("$cpack" dpkg-deb setsid)
-[ "$(id -u)" -eq 0 ] && tools+=(setpriv)
-for tool in "${tools[@]}"; do
-    if ! command -v "$tool" >/dev/null; then
-        [ "${CI:-}" = true ] && fail "$tool is missing (CI must install it)"
-        echo "SKIP: a tool is missing: $tool is not installed"
-        exit 77
-    fi
-done
+source "$source/tests/package/needs-tools.sh"
+need_tools "$cpack" dpkg-deb setsid
+[ "$(id -u)" -ne 0 ] || need_tools setpriv
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestran-readme-XXXXXX")
 trap 'rm -rf "$work"' EXIT
