@@ -25,7 +25,7 @@ inline constexpr FileHandle kNoFile = -1;
 /// How a file is opened.
 enum class Access {
     ReadOnly,
-    ReadWriteCreate,  ///< read and write, created (readable and writable by all the umask allows) when missing
+    ReadWriteCreate,  ///< read and write, created when missing (as the umask allows, but always writable by its owner)
 };
 
 /// What kind of file an open file is.
@@ -36,6 +36,14 @@ struct FileStatus {
     std::int64_t size = 0;
     FileKind kind = FileKind::Other;
     bool anyWriteBit = false;  ///< the file may be written to at all (a write bit; not read-only on Windows)
+};
+
+/// Where the bytes of one write lie in the file: from start up to end, as
+/// far as they got when the write failed. After a write at the end, the
+/// run of them that came last when another writer's bytes fell in between.
+struct Landed {
+    std::int64_t start = -1;
+    std::int64_t end = -1;
 };
 
 /// How an attempt to lock came out.
@@ -59,8 +67,15 @@ std::size_t readAt(FileHandle file, char* buffer, std::size_t size, std::int64_t
                    const std::string& path);
 
 /// Writes all bytes at offset, in one call where the system takes them at
-/// once; fails unless every byte landed.
-void writeAllAt(FileHandle file, std::string_view bytes, std::int64_t offset, const std::string& path);
+/// once; fails unless every byte landed; landed tells where they went.
+void writeAllAt(FileHandle file, std::string_view bytes, std::int64_t offset, Landed& landed,
+                const std::string& path);
+
+/// Writes all bytes at the file's end as it is at the moment of the write,
+/// so that what another writer appended meanwhile stays before them, in one
+/// call where the system takes them at once; fails unless every byte
+/// landed; landed tells where they went.
+void appendAll(FileHandle file, std::string_view bytes, Landed& landed, const std::string& path);
 
 /// The status of an open file.
 FileStatus fileStatus(FileHandle file, const std::string& path);
@@ -131,8 +146,9 @@ void releaseTerminal(FileHandle terminal) noexcept;
 
 // ---- The process ----
 
-/// Makes Ctrl-C, Ctrl-Break (or SIGQUIT), a hang-up and a closed pipe
-/// harmless.
+/// Makes Ctrl-C, Ctrl-Break (or SIGQUIT), a hang-up, a closed pipe, a stop
+/// from the terminal (SIGTSTP, SIGTTIN, SIGTTOU) and a file-size limit
+/// (SIGXFSZ, so that the write fails instead) harmless.
 void ignoreInterruptions() noexcept;
 
 /// Calls handler when the process is asked to end (SIGTERM, or a closed

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 
@@ -41,10 +42,12 @@ void setHandler(int signalNumber, void (*handler)(int)) {
     ::sigaction(signalNumber, &action, nullptr);
 }
 
-void (*terminationHandler)() = nullptr;
+// Lock-free, so that the signal handler may read it.
+std::atomic<void (*)()> terminationHandler{nullptr};
+static_assert(std::atomic<void (*)()>::is_always_lock_free);
 
 void onTerminationSignal(int) {
-    if (terminationHandler != nullptr) terminationHandler();
+    if (void (*handler)() = terminationHandler.load(); handler != nullptr) handler();
     ::_exit(0);
 }
 
@@ -52,11 +55,18 @@ void onTerminationSignal(int) {
 
 FileHandle openFile(const std::string& path, Access access) {
     const int flags = access == Access::ReadOnly ? O_RDONLY : O_RDWR | O_CREAT;
+    // A file created here keeps its owner's write bit whatever the umask:
+    // one created read-only would be refused on this run and every later
+    // one. The umask still decides every other bit.
+    const mode_t umask = ::umask(0);
+    ::umask(umask & ~mode_t{S_IWUSR});
     int fd;
     do {
         fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) fail("open", path, errno);
+    const int error = errno;
+    ::umask(umask);
+    if (fd < 0) fail("open", path, error);
     return fd;
 }
 
@@ -88,17 +98,52 @@ std::size_t readAt(FileHandle file, char* buffer, std::size_t size, std::int64_t
     return done;
 }
 
-void writeAllAt(FileHandle file, std::string_view bytes, std::int64_t offset, const std::string& path) {
+void writeAllAt(FileHandle file, std::string_view bytes, std::int64_t offset, Landed& landed,
+                const std::string& path) {
+    landed = {offset, offset};
     while (!bytes.empty()) {
-        ssize_t put = ::pwrite(descriptor(file), bytes.data(), bytes.size(), offset);
+        ssize_t put = ::pwrite(descriptor(file), bytes.data(), bytes.size(), landed.end);
         if (put < 0 && errno == EINTR) continue;
         if (put < 0) fail("pwrite", path, errno);
         // A write that makes no progress would loop for ever; a full disk
         // normally reports ENOSPC, but treat zero the same way.
         if (put == 0) fail("pwrite", path, ENOSPC);
         bytes.remove_prefix(static_cast<std::size_t>(put));
-        offset += put;
+        landed.end += put;
     }
+}
+
+void appendAll(FileHandle file, std::string_view bytes, Landed& landed, const std::string& path) {
+    landed = {-1, -1};
+    // O_APPEND only for these writes: a positioned write on a file opened
+    // with it would land at the end as well.
+    const int flags = ::fcntl(descriptor(file), F_GETFL);
+    if (flags < 0 || ::fcntl(descriptor(file), F_SETFL, flags | O_APPEND) != 0) fail("fcntl", path, errno);
+    int error = 0;
+    while (!bytes.empty()) {
+        ssize_t put = ::write(descriptor(file), bytes.data(), bytes.size());
+        if (put < 0 && errno == EINTR) continue;
+        // A write that makes no progress would loop for ever; a full disk
+        // normally reports ENOSPC, but treat zero the same way.
+        if (put <= 0) {
+            error = put < 0 ? errno : ENOSPC;
+            break;
+        }
+        // The file position follows the bytes just written, wherever the
+        // end was at that moment.
+        const off_t end = ::lseek(descriptor(file), 0, SEEK_CUR);
+        if (end < 0) {
+            error = errno;
+            break;
+        }
+        // Bytes that another writer put between two parts end the run of
+        // this call's bytes that is known.
+        if (end - put != landed.end) landed.start = end - put;
+        landed.end = end;
+        bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+    ::fcntl(descriptor(file), F_SETFL, flags);
+    if (error != 0) fail("write", path, error);
 }
 
 FileStatus fileStatus(FileHandle file, const std::string& path) {
@@ -221,11 +266,15 @@ void prepareTerminal(FileHandle) noexcept {}
 void releaseTerminal(FileHandle) noexcept {}
 
 void ignoreInterruptions() noexcept {
-    for (int signalNumber : {SIGINT, SIGQUIT, SIGHUP, SIGPIPE}) setHandler(signalNumber, SIG_IGN);
+    // A stop (Ctrl-Z at the sysop's terminal, or a background run meeting
+    // the terminal) would keep the run's lock from every other node; a
+    // file-size limit ends the write with EFBIG instead of the run.
+    for (int signalNumber : {SIGINT, SIGQUIT, SIGHUP, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGXFSZ})
+        setHandler(signalNumber, SIG_IGN);
 }
 
 void onTerminationRequest(void (*handler)()) noexcept {
-    terminationHandler = handler;
+    terminationHandler.store(handler);
     setHandler(SIGTERM, onTerminationSignal);
 }
 

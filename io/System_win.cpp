@@ -148,17 +148,42 @@ std::size_t readAt(FileHandle file, char* buffer, std::size_t size, std::int64_t
     return done;
 }
 
-void writeAllAt(FileHandle file, std::string_view bytes, std::int64_t offset, const std::string& path) {
+void writeAllAt(FileHandle file, std::string_view bytes, std::int64_t offset, Landed& landed,
+                const std::string& path) {
     // Like a read, a write at an offset moves the file position: put it back.
     const LARGE_INTEGER position = filePosition(file, path);
+    landed = {offset, offset};
     while (!bytes.empty()) {
-        OVERLAPPED to = at(offset);
+        OVERLAPPED to = at(landed.end);
         DWORD put = 0;
         if (!::WriteFile(handleOf(file), bytes.data(), transferSize(bytes.size()), &put, &to))
             fail("WriteFile", path, ::GetLastError());
         if (put == 0) fail("WriteFile", path, ERROR_DISK_FULL);
         bytes.remove_prefix(put);
-        offset += put;
+        landed.end += put;
+    }
+    setFilePosition(file, position, path);
+}
+
+void appendAll(FileHandle file, std::string_view bytes, Landed& landed, const std::string& path) {
+    const LARGE_INTEGER position = filePosition(file, path);
+    landed = {-1, -1};
+    while (!bytes.empty()) {
+        // Both halves of the offset all ones: at the end of the file as it
+        // is at the moment of the write, as a handle opened with
+        // FILE_APPEND_DATA writes.
+        OVERLAPPED toEnd {};
+        toEnd.Offset = 0xffffffffu;
+        toEnd.OffsetHigh = 0xffffffffu;
+        DWORD put = 0;
+        if (!::WriteFile(handleOf(file), bytes.data(), transferSize(bytes.size()), &put, &toEnd))
+            fail("WriteFile", path, ::GetLastError());
+        if (put == 0) fail("WriteFile", path, ERROR_DISK_FULL);
+        // The file position follows the bytes just written.
+        const std::int64_t end = filePosition(file, path).QuadPart;
+        if (end - put != landed.end) landed.start = end - put;
+        landed.end = end;
+        bytes.remove_prefix(put);
     }
     setFilePosition(file, position, path);
 }
