@@ -190,5 +190,21 @@ TEST(Appends, FilesCreatedUnderAUmaskWithoutWriteBitsCanBeWritten) {
     }
 }
 
+// An exception that is not a file failure, thrown in the middle of the
+// callers-log step: the run ends in that phase's lines with status 0, the
+// name written before stays, and none of the report reaches the file, not
+// even when the file is closed at the end.
+TEST(Appends, AnUnexpectedExceptionInAStepEndsInItsPhase) {
+    if (!KESTRAN_SHARES_CXX_RUNTIME)
+        GTEST_SKIP() << "kestran links its own C++ run-time here, which a preloaded library cannot throw into; "
+                        "the sanitizer build runs this test";
+    Sandbox board;
+    setUp(board, boardFiles());
+    expectRun(runIn(board, throwFromWrite("/CALLERS.LOG")), Ending::CallersLog);
+    EXPECT_EQ(board.read("JOKER.DAT"), dosLines({kName}));
+    EXPECT_EQ(board.read("CALLERS.LOG"), "");
+    EXPECT_FALSE(board.exists("SYSOP.ANS"));
+}
+
 }  // namespace
 }  // namespace kestran::faults

@@ -205,12 +205,12 @@ bool canMountPrivately() {
 
 namespace {
 
-std::vector<std::string> preloadedInjector() {
+std::vector<std::string> preloadedInjector(const char* library = KESTRAN_FAIL_CALLS_LIBRARY) {
     // An ASan build checks that its runtime comes first among the loaded
     // libraries; the injector has to come before it.
     const char* asanOptions = std::getenv("ASAN_OPTIONS");
     std::string asan = std::string(asanOptions != nullptr ? asanOptions : "") + ":verify_asan_link_order=0";
-    return {std::string("LD_PRELOAD=") + KESTRAN_FAIL_CALLS_LIBRARY, "ASAN_OPTIONS=" + asan};
+    return {std::string("LD_PRELOAD=") + library, "ASAN_OPTIONS=" + asan};
 }
 
 }  // namespace
@@ -221,6 +221,12 @@ std::vector<std::string> failCall(const std::string& call, const std::string& pa
     entries.push_back("KESTRAN_FAIL_PATH=" + pathEnd);
     entries.push_back("KESTRAN_FAIL_SKIP=" + std::to_string(skip));
     if (times >= 0) entries.push_back("KESTRAN_FAIL_TIMES=" + std::to_string(times));
+    return entries;
+}
+
+std::vector<std::string> throwFromWrite(const std::string& pathEnd) {
+    std::vector<std::string> entries = preloadedInjector(KESTRAN_THROW_CALL_LIBRARY);
+    entries.push_back("KESTRAN_THROW_PATH=" + pathEnd);
     return entries;
 }
 

@@ -80,6 +80,11 @@ bool canMountPrivately();
 std::vector<std::string> failCall(const std::string& call, const std::string& pathEnd, int skip = 0,
                                   int times = -1);
 
+/// The environment entries that preload the injector that makes the first
+/// write to the file whose path ends with pathEnd throw an exception that is
+/// not a file failure.
+std::vector<std::string> throwFromWrite(const std::string& pathEnd);
+
 /// The environment entries that preload the fault injector and hold the
 /// first call of that kind ("read" or "write") on the file whose path ends
 /// with pathEnd at the gate; they go with failCall's entries too.
