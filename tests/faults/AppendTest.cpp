@@ -154,12 +154,19 @@ TEST(Appends, TwoUnlockedNodesWritingAtOnceKeepBothRecords) {
     EXPECT_TRUE(list == mine + other || list == other + mine) << list;
 }
 
+// A list that a file-size limit may stop just past its end while the
+// screen's own file, under the same limit, stays whole.
+std::string listLongerThanTheScreen() {
+    std::string list;
+    for (int caller = 0; caller < 20; ++caller) list += recordOf("CALLER", "555-01" + std::to_string(10 + caller));
+    return list;
+}
+
 // A file-size limit (ulimit -f) stops the write part-way through the
 // record: the run fails in its phase as on a full disk, and the record is
 // taken out, so that the next caller's record is whole.
 TEST(Appends, AFileSizeLimitPartWayThroughARecordFailsThePhase) {
-    std::string list;
-    for (int caller = 0; caller < 20; ++caller) list += recordOf("CALLER", "555-01" + std::to_string(10 + caller));
+    const std::string list = listLongerThanTheScreen();
     const Files unknown = with(boardFiles("JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS", false), {{"KESTRAN.DAT", list}});
     Sandbox board;
     setUp(board, unknown);
@@ -169,6 +176,23 @@ TEST(Appends, AFileSizeLimitPartWayThroughARecordFailsThePhase) {
 
     expectRun(runIn(board), Ending::NewNumber);
     EXPECT_EQ(board.read("KESTRAN.DAT"), list + recordOf(kName, kPhone));
+}
+
+// When even the put-back fails, the run still ends in its phase with
+// status 0; the fragment left behind does not join the next record.
+TEST(Appends, AFailedPutBackStillEndsInThePhaseAndTheNextRecordIsWhole) {
+    const std::string list = listLongerThanTheScreen();
+    Sandbox board;
+    setUp(board, with(boardFiles("JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS", false), {{"KESTRAN.DAT", list}}));
+    // Short of the whole number, which would make the fragment a match.
+    const long limit = static_cast<long>(list.size()) + 5;
+    ASSERT_GT(limit, static_cast<long>(screenOf(Ending::CallerAndList).size()));
+    expectRun(runIn(board, failCall("truncate", "/KESTRAN.DAT"), limit), Ending::CallerAndList);
+    const std::string fragment = recordOf(kName, kPhone).substr(0, 5);
+    EXPECT_EQ(board.read("KESTRAN.DAT"), list + fragment) << "the record's first bytes up to the limit";
+
+    expectRun(runIn(board), Ending::NewNumber);
+    EXPECT_EQ(board.read("KESTRAN.DAT"), list + fragment + "\r\n" + recordOf(kName, kPhone));
 }
 
 // Under umask 0222 a file created without its owner's write bit would be
