@@ -1,6 +1,5 @@
 #include "io/HostPath.h"
 
-#include <cerrno>
 #include <optional>
 
 #include "io/FileFailure.h"
@@ -33,14 +32,14 @@ std::optional<std::string> caseInsensitiveEntry(const std::string& directory, st
 
 std::string hostSpelling(std::string_view dosName) {
     // DOS could not open a file without a name; neither can we.
-    if (dosName.empty()) throw FileFailure{"hostPath", "", ENOENT};
+    if (dosName.empty()) throw FileFailure{"hostPath", "", 0};
 
     std::string name(dosName);
     for (char& c : name)
         if (c == '\\') c = '/';
     if (name.size() >= 2 && name[1] == ':' && asciiLower(name[0]) >= 'a' && asciiLower(name[0]) <= 'z')
         name.erase(0, 2);
-    if (name.empty()) throw FileFailure{"hostPath", std::string(dosName), ENOENT};
+    if (name.empty()) throw FileFailure{"hostPath", std::string(dosName), 0};
     // Where the file system takes DOS names itself, they are used as they
     // stand: its own matching of letter case and drives is the DOS one.
     if (sys::hostTakesDosNames()) return std::string(dosName);

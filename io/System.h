@@ -13,6 +13,10 @@
 // either the whole job done or a FileFailure. The declarations are grouped
 // by how they fail.
 
+namespace kestran {
+struct ClockReading;
+}
+
 namespace kestran::sys {
 
 /// An open file, terminal or console: a descriptor on POSIX, a HANDLE on
@@ -45,6 +49,12 @@ struct Landed {
     std::int64_t start = -1;
     std::int64_t end = -1;
 };
+
+/// The byte that runs lock a shared file on: far past any data, so that the
+/// lock never keeps anyone from the data itself, even where locks are
+/// mandatory, as on Windows. Every platform locks this same byte, so Linux
+/// and Windows nodes sharing one list wait for each other.
+inline constexpr std::int64_t kLockOffset = std::int64_t{1} << 62;
 
 /// How an attempt to lock came out.
 enum class LockAttempt { Locked, HeldElsewhere, Unsupported };
@@ -88,12 +98,9 @@ void clearNonBlocking(FileHandle file, const std::string& path);
 void truncateFile(FileHandle file, std::int64_t size, const std::string& path);
 
 /// Tries once, without waiting, to take the exclusive lock that runs share
-/// files under: a lock on one byte far past any data (so that it never
-/// keeps anyone from the data itself, even where locks are mandatory, as on
-/// Windows), held by the open file rather than the process, so that two
-/// opens conflict even within one process. Every platform locks the same
-/// byte, so Linux and Windows nodes sharing one list wait for each other.
-/// Unsupported when the file system cannot lock at all.
+/// files under: a lock on the byte at kLockOffset, held by the open file
+/// rather than the process, so that two opens conflict even within one
+/// process. Unsupported when the file system cannot lock at all.
 LockAttempt tryLockExclusive(FileHandle file, const std::string& path);
 
 /// Names of the entries of a directory.
@@ -105,17 +112,28 @@ std::vector<std::string> directoryEntries(const std::string& path);
 void closeQuietly(FileHandle file) noexcept;
 
 /// Writes as much as it can and ignores every failure: the screen must
-/// never stop the file work. Safe in a signal handler; on an old Windows
-/// console without escape sequences it turns the program's few ANSI
-/// sequences into console calls.
+/// never stop the file work. Safe in the handler onTerminationRequest
+/// installs: on POSIX one write call at a time, as a signal handler may; on
+/// Windows, where that handler runs on a thread of its own, writes to an old
+/// console without escape sequences (whose few ANSI sequences are turned
+/// into console calls, with state kept between calls) take turns.
 void writeQuietly(FileHandle file, std::string_view bytes) noexcept;
 
 /// True when an entry of that exact name exists (links are not followed).
+/// False as well when the system cannot tell (no search permission on a
+/// directory above it, a loop of links): callers take it as missing and
+/// look the name up part by part, where a directory that cannot be listed
+/// fails.
 bool entryExists(const std::string& path) noexcept;
 
 /// True where the file system takes DOS names itself (drive letters,
 /// backslashes, any letter case), so that they are used as they stand.
 bool hostTakesDosNames() noexcept;
+
+/// The local date and time of day to the hundredth of a second; all zeros
+/// when the system cannot tell them (a clock that cannot be read, a date
+/// that local time cannot express).
+ClockReading localClock() noexcept;
 
 /// A steady clock in milliseconds, for bounding waits.
 std::int64_t steadyMilliseconds() noexcept;

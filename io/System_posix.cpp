@@ -11,15 +11,12 @@
 #include <cerrno>
 #include <ctime>
 
+#include "io/Clock.h"
 #include "io/FileFailure.h"
 
 namespace kestran::sys {
 
 namespace {
-
-// The locked byte: far past any data, the same byte that the Windows build
-// locks, since Windows locks are mandatory and must never cover the data.
-constexpr off_t kLockOffset = off_t{1} << 62;
 
 [[noreturn]] void fail(const char* operation, const std::string& path, int error) {
     throw FileFailure{operation, path, error};
@@ -179,7 +176,7 @@ LockAttempt tryLockExclusive(FileHandle file, const std::string& path) {
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
-    lock.l_start = kLockOffset;
+    lock.l_start = static_cast<off_t>(kLockOffset);
     lock.l_len = 1;
     int result;
     do {
@@ -227,6 +224,14 @@ bool entryExists(const std::string& path) noexcept {
 }
 
 bool hostTakesDosNames() noexcept { return false; }
+
+ClockReading localClock() noexcept {
+    timespec now {};
+    tm local {};
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0 || ::localtime_r(&now.tv_sec, &local) == nullptr) return {};
+    return ClockReading{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                        local.tm_min,         local.tm_sec,     static_cast<int>(now.tv_nsec / 10'000'000)};
+}
 
 std::int64_t steadyMilliseconds() noexcept {
     timespec now {};

@@ -2,17 +2,13 @@
 
 #include <windows.h>
 
+#include "io/Clock.h"
 #include "io/FileFailure.h"
 #include "io/OldConsole_win.h"
 
 namespace kestran::sys {
 
 namespace {
-
-// The locked byte: far past any data, since Windows locks are mandatory and
-// a lock over the data would fail this run's own reads through its other
-// handles; the POSIX build locks the same byte.
-constexpr std::int64_t kLockOffset = std::int64_t{1} << 62;
 
 // DOS programs took file names in the OEM code page, so the bytes of a
 // name in a configuration file mean the same here as they did there.
@@ -61,6 +57,12 @@ void setFilePosition(FileHandle file, LARGE_INTEGER position, const std::string&
     if (!::SetFilePointerEx(handleOf(file), position, nullptr, FILE_BEGIN))
         fail("SetFilePointerEx", path, ::GetLastError());
 }
+
+// The old console's translator keeps the console and its colours between
+// calls, and a closed window's handler writes from a thread of its own:
+// their writes take turns, so that neither meets the other half done.
+CRITICAL_SECTION oldConsoleWrite;
+const bool kOldConsoleSectionReady = (::InitializeCriticalSection(&oldConsoleWrite), true);
 
 // The console prepareTerminal found in the mode to restore.
 DWORD originalMode = 0;
@@ -256,7 +258,13 @@ void closeQuietly(FileHandle file) noexcept {
 
 void writeQuietly(FileHandle file, std::string_view bytes) noexcept {
     if (file == kNoFile) return;
-    if (isOldConsole(handleOf(file))) return writeToOldConsole(bytes);
+    if (isOldConsole(handleOf(file))) {
+        (void)kOldConsoleSectionReady;
+        ::EnterCriticalSection(&oldConsoleWrite);
+        writeToOldConsole(bytes);
+        ::LeaveCriticalSection(&oldConsoleWrite);
+        return;
+    }
     writeRaw(handleOf(file), bytes.data(), bytes.size());
 }
 
@@ -265,6 +273,14 @@ bool entryExists(const std::string& path) noexcept {
 }
 
 bool hostTakesDosNames() noexcept { return true; }
+
+ClockReading localClock() noexcept {
+    // GetLocalTime cannot fail.
+    SYSTEMTIME now {};
+    ::GetLocalTime(&now);
+    return ClockReading{now.wYear, now.wMonth,  now.wDay, now.wHour, now.wMinute, now.wSecond,
+                        now.wMilliseconds / 10};
+}
 
 std::int64_t steadyMilliseconds() noexcept { return static_cast<std::int64_t>(::GetTickCount64()); }
 
