@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 #include "io/Clock.h"
 #include "io/FileFailure.h"
 #include "io/OldConsole_win.h"
@@ -70,7 +72,8 @@ HANDLE preparedConsole = nullptr;
 
 // ---- The process ----
 
-void (*terminationHandler)() = nullptr;
+// Read on the console's own thread, so set and read atomically.
+std::atomic<void (*)()> terminationHandler{nullptr};
 
 // Held by the main thread while a record is being written. The console's
 // events come on a thread of their own, which waits for it, so that a
@@ -89,7 +92,7 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
     case CTRL_SHUTDOWN_EVENT:
         (void)kRecordSectionReady;
         ::EnterCriticalSection(&recordBeingWritten);
-        if (terminationHandler != nullptr) terminationHandler();
+        if (void (*handler)() = terminationHandler.load(); handler != nullptr) handler();
         ::ExitProcess(0);
     default:
         return FALSE;
@@ -329,7 +332,7 @@ void releaseTerminal(FileHandle terminal) noexcept {
 void ignoreInterruptions() noexcept { installConsoleHandler(); }
 
 void onTerminationRequest(void (*handler)()) noexcept {
-    terminationHandler = handler;
+    terminationHandler.store(handler);
     installConsoleHandler();
 }
 
