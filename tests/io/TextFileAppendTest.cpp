@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,19 @@ namespace {
 using testing::AppendCase;
 using testing::fileAsBefore;
 using testing::Sandbox;
+
+// Appends each case's lines as one record to its file as it was before.
+void expectEachAppend(std::span<const AppendCase> cases) {
+    Sandbox sandbox;
+    for (const AppendCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = fileAsBefore(sandbox, c);
+        TextFile file = TextFile::openForAppending(path);
+        for (const std::string& line : c.lines) file.writeLine(line);
+        file.close();
+        EXPECT_EQ(sandbox.read("f.txt"), c.after);
+    }
+}
 
 TEST(TextFileAppend, StartsAtTheTailCtrlZAndNeverShortens) {
     const std::string farCtrlZ = "A\r\n\x1a" + std::string(200, 'p');
@@ -34,15 +48,7 @@ TEST(TextFileAppend, StartsAtTheTailCtrlZAndNeverShortens) {
         {"opening and closing writes nothing", "A\r\n\x1a" "B", {}, "A\r\n\x1a" "B"},
         {"a line longer than the buffer", "", {std::string(1500, 'L')}, std::string(1500, 'L') + "\r\n"},
     };
-    Sandbox sandbox;
-    for (const AppendCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string path = fileAsBefore(sandbox, c);
-        TextFile file = TextFile::openForAppending(path);
-        for (const std::string& line : c.lines) file.writeLine(line);
-        file.close();
-        EXPECT_EQ(sandbox.read("f.txt"), c.after);
-    }
+    expectEachAppend(cases);
 }
 
 TEST(TextFileAppend, ARecordAlwaysStartsALineOfItsOwn) {
@@ -56,15 +62,7 @@ TEST(TextFileAppend, ARecordAlwaysStartsALineOfItsOwn) {
         {"a Ctrl-Z at the very start", "\x1a" "BB", {"X"}, "X\r\n"},
         {"a record of several lines after an unended line", "A", {"X", "Y"}, "A\r\nX\r\nY\r\n"},
     };
-    Sandbox sandbox;
-    for (const AppendCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string path = fileAsBefore(sandbox, c);
-        TextFile file = TextFile::openForAppending(path);
-        for (const std::string& line : c.lines) file.writeLine(line);
-        file.close();
-        EXPECT_EQ(sandbox.read("f.txt"), c.after);
-    }
+    expectEachAppend(cases);
 }
 
 // A short record over a Ctrl-Z with text behind it leaves a fragment of
