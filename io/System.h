@@ -78,8 +78,7 @@ std::size_t readAt(FileHandle file, char* buffer, std::size_t size, std::int64_t
 
 /// Writes all bytes at offset, in one call where the system takes them at
 /// once; fails unless every byte landed; landed tells where they went.
-void writeAllAt(FileHandle file, std::string_view bytes, std::int64_t offset, Landed& landed,
-                const std::string& path);
+void writeAllAt(FileHandle file, std::string_view bytes, std::int64_t offset, Landed& landed, const std::string& path);
 
 /// Writes all bytes at the file's end as it is at the moment of the write,
 /// so that what another writer appended meanwhile stays before them, in one

@@ -95,8 +95,7 @@ std::size_t readAt(FileHandle file, char* buffer, std::size_t size, std::int64_t
     return done;
 }
 
-void writeAllAt(FileHandle file, std::string_view bytes, std::int64_t offset, Landed& landed,
-                const std::string& path) {
+void writeAllAt(FileHandle file, std::string_view bytes, std::int64_t offset, Landed& landed, const std::string& path) {
     landed = {offset, offset};
     while (!bytes.empty()) {
         ssize_t put = ::pwrite(descriptor(file), bytes.data(), bytes.size(), landed.end);

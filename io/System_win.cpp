@@ -153,8 +153,7 @@ std::size_t readAt(FileHandle file, char* buffer, std::size_t size, std::int64_t
     return done;
 }
 
-void writeAllAt(FileHandle file, std::string_view bytes, std::int64_t offset, Landed& landed,
-                const std::string& path) {
+void writeAllAt(FileHandle file, std::string_view bytes, std::int64_t offset, Landed& landed, const std::string& path) {
     // Like a read, a write at an offset moves the file position: put it back.
     const LARGE_INTEGER position = filePosition(file, path);
     landed = {offset, offset};
@@ -281,8 +280,7 @@ ClockReading localClock() noexcept {
     // GetLocalTime cannot fail.
     SYSTEMTIME now {};
     ::GetLocalTime(&now);
-    return ClockReading{now.wYear, now.wMonth,  now.wDay, now.wHour, now.wMinute, now.wSecond,
-                        now.wMilliseconds / 10};
+    return ClockReading{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds / 10};
 }
 
 std::int64_t steadyMilliseconds() noexcept { return static_cast<std::int64_t>(::GetTickCount64()); }
