@@ -55,14 +55,15 @@ FileHandle openFile(const std::string& path, Access access) {
     // A file created here keeps its owner's write bit whatever the umask:
     // one created read-only would be refused on this run and every later
     // one. The umask still decides every other bit.
-    const mode_t umask = ::umask(0);
-    ::umask(umask & ~mode_t{S_IWUSR});
+    const bool mayCreate = access != Access::ReadOnly;
+    const mode_t umask = mayCreate ? ::umask(0) : 0;
+    if (mayCreate) ::umask(umask & ~mode_t{S_IWUSR});
     int fd;
     do {
         fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     const int error = errno;
-    ::umask(umask);
+    if (mayCreate) ::umask(umask);
     if (fd < 0) fail("open", path, error);
     return fd;
 }
