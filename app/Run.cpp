@@ -1,6 +1,5 @@
 #include "app/Run.h"
 
-#include <new>
 #include <string>
 
 #include "app/FailurePhase.h"
@@ -11,7 +10,6 @@
 #include "check/PhoneMatch.h"
 #include "check/Title.h"
 #include "io/Console.h"
-#include "io/FileFailure.h"
 #include "io/Signals.h"
 
 namespace kestran {
@@ -113,14 +111,15 @@ void showCredits(Console& console) {
 
 }  // namespace
 
-void runKestran() {
+void runKestran() noexcept {
     ignoreInterruptions();
     Console console;
-    console.clear();
 
     FailurePhase phase = FailurePhase::Configuration;
     std::string dropFile;  // named once the configuration is read
+    bool failed = false;
     try {
+        console.clear();
         Config config = loadConfig();
         showHeader(console);
         // On the screen before the list is read, which can take a while.
@@ -152,13 +151,17 @@ void runKestran() {
             }
             showSuccessTail(console);
         }
-    } catch (const FileFailure&) {
-        showFailure(console, phase, dropFile);
-    } catch (const std::bad_alloc&) {
-        // Running out of memory is a failure of the step like any other.
-        showFailure(console, phase, dropFile);
+    } catch (...) {
+        // A failing file, memory running out or anything unforeseen: each
+        // is a failure of the step, and the phase decides the words.
+        failed = true;
     }
-    showCredits(console);
+    try {
+        if (failed) showFailure(console, phase, dropFile);
+        showCredits(console);
+    } catch (...) {
+        // Not even these lines could be shown; the status stays 0 all the same.
+    }
 }
 
 }  // namespace kestran

@@ -68,7 +68,7 @@ void requireAppended(const std::optional<std::string>& before, const std::option
     std::string old = before.value_or("");
     std::string wanted = appended(old, text.text);
     require(after->size() == wanted.size());
-    std::size_t at = appendPosition(old);
+    std::size_t at = appendedTextStart(old);
     std::size_t nextDigit = 0;
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         if (nextDigit < text.digits.size() && i == at + text.digits[nextDigit]) {
