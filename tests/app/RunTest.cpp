@@ -51,7 +51,7 @@ TEST(RunConfiguration, AUnixEditorsLineEndsWork) {
     auto run = runKestran(board.path());
     expectCleanRun(run);
     EXPECT_EQ(run.output, kHeader + kDuplicate + kBoxStart + kBoxRest + kSuccessTail + kCredits);
-    EXPECT_EQ(board.read("SYSOP.ANS").substr(0, 7), "@CLS@\r\n") << "the fourth name has no line end after it";
+    EXPECT_EQ(board.read("SYSOP.ANS").substr(0, 9), "\033[2J\033[H\r\n") << "the fourth name has no line end after it";
 }
 
 TEST(RunCallerAndList, NamesAreUsedExactlyAsConfiguredAndTheLastLineNeedsNoCrLf) {

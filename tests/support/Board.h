@@ -8,7 +8,9 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
+#include "check/NoticeForm.h"
 #include "tests/support/Sandbox.h"
 
 namespace kestran::testing {
@@ -107,11 +109,30 @@ std::string screenOf(Ending ending);
 /// The phone-list record of a caller from ANYTOWN, with its CR LF.
 std::string recordOf(const std::string& name, const std::string& phone);
 
-/// The eight-line callers-log report, dates as MM-DD-YYYY and times as HH:MM:SS.
-std::string maskedReport(const std::string& name, const std::string& phone);
+/// The phone-list line that a board of boardFiles holds for kPhone.
+inline const std::string kListedBefore = kPhone + " OTHER NAME Calling From ANYTOWN";
 
-/// The sixteen-line sysop notice, masked like the report.
-std::string maskedNotice(const std::string& name, const std::string& phone);
+/// The nine lines of the callers-log report for a caller, the list line
+/// that matched and a clock reading, each as the records show it.
+std::vector<std::string> reportLines(const std::string& name, const std::string& phone,
+                                     const std::string& listedBefore, const std::string& date,
+                                     const std::string& time);
+
+/// The seventeen lines of the sysop notice in one of its forms, like the
+/// report.
+std::vector<std::string> noticeLines(NoticeForm form, const std::string& name, const std::string& phone,
+                                     const std::string& listedBefore, const std::string& date,
+                                     const std::string& time);
+
+/// The callers-log report as the file holds it, dates as MM-DD-YYYY and
+/// times as HH:MM:SS.
+std::string maskedReport(const std::string& name, const std::string& phone,
+                         const std::string& listedBefore = kListedBefore);
+
+/// The sysop notice as the file holds it, masked like the report; in ANSI
+/// form by default, as for the SYSOP.ANS of the boards here.
+std::string maskedNotice(const std::string& name, const std::string& phone,
+                         const std::string& listedBefore = kListedBefore, NoticeForm form = NoticeForm::Ansi);
 
 /// The bytes with every date and time of day replaced by its mask.
 std::string masked(const std::string& bytes);
