@@ -132,7 +132,7 @@ TEST(OffenderTexts, CallerControlBytesAtSignsAndPipesShowAsQuestionMarks) {
     }
 }
 
-TEST(OffenderTexts, TheListedLineIsCutAtSixtyBytesBeforeItIsDefused) {
+TEST(OffenderTexts, TheListedLineIsCutAtSixtyBytesAndDefused) {
     const std::string sixty = "555-0100 " + std::string(40, 'N') + " Calling Fr";
     ASSERT_EQ(sixty.size(), 60u);
     struct Case {
