@@ -136,18 +136,18 @@ TEST(RunOffender, AFailingStepKeepsEarlierRecordsAndSkipsLaterOnes) {
     struct Case {
         const char* name;
         std::string config;
-        std::string screenAfterBox;
+        Ending ending;
         bool nameWritten;
         bool reportWritten;
     } cases[] = {
         {"name list in a missing directory", dosLines({"TRIBBS.SYS", "gone/JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS"}),
-         kNameListFailure, false, false},
-        {"an empty name-list name", dosLines({"TRIBBS.SYS", "", "CALLERS.LOG", "SYSOP.ANS"}), kNameListFailure, false,
+         Ending::NameList, false, false},
+        {"an empty name-list name", dosLines({"TRIBBS.SYS", "", "CALLERS.LOG", "SYSOP.ANS"}), Ending::NameList, false,
          false},
         {"callers log in a missing directory", dosLines({"TRIBBS.SYS", "JOKER.DAT", "gone\\CALLERS.LOG", "SYSOP.ANS"}),
-         kAddingReport + kCallersLogFailure, true, false},
+         Ending::CallersLog, true, false},
         {"sysop screen is a directory", dosLines({"TRIBBS.SYS", "JOKER.DAT", "CALLERS.LOG", "."}),
-         kAddingReport + kCreatingNotice + kSysopScreenFailure, true, true},
+         Ending::SysopScreen, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,7 +157,7 @@ TEST(RunOffender, AFailingStepKeepsEarlierRecordsAndSkipsLaterOnes) {
         board.write("KESTRAN.DAT", kKnownList);
         auto run = runKestran(board.path());
         expectCleanRun(run);
-        EXPECT_EQ(run.output, kHeader + kDuplicate + kBoxStart + c.screenAfterBox + kCredits);
+        EXPECT_EQ(run.output, screenOf(c.ending));
         EXPECT_EQ(board.exists("JOKER.DAT") ? board.read("JOKER.DAT") : "", c.nameWritten ? "JOHN SMITH\r\n" : "");
         EXPECT_EQ(board.exists("CALLERS.LOG") ? lineCount(board.read("CALLERS.LOG")) : 0u, c.reportWritten ? 9u : 0u);
         EXPECT_FALSE(board.exists("SYSOP.ANS"));

@@ -163,18 +163,6 @@ Screen readScreen(const TmuxPane& pane) {
     return screen;
 }
 
-std::vector<ShownLine> joined(std::initializer_list<std::vector<ShownLine>> groups) {
-    std::vector<ShownLine> all;
-    for (const auto& group : groups) all.insert(all.end(), group.begin(), group.end());
-    return all;
-}
-
-std::string plainLines(const std::vector<ShownLine>& lines) {
-    std::string bytes;
-    for (const ShownLine& line : lines) bytes += line.text + "\r\n";
-    return bytes;
-}
-
 ::testing::AssertionResult showsExactly(const Screen& screen, const std::vector<ShownLine>& lines) {
     const PaneState& pane = screen.pane;
     std::vector<std::string> differences;

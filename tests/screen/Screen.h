@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/screen/TmuxPane.h"
+#include "tests/support/ScreenTexts.h"
 
 namespace kestran::testing {
 
@@ -39,18 +40,6 @@ std::vector<std::vector<Cell>> parseCapture(const std::string& capture, int widt
 /// The PC colour (0 to 15) that an ANSI colour of 0 to 15 shows; the PC
 /// order has blue and red the other way round.
 int pcColourOfAnsi(int ansi);
-
-/// A line the program writes, in the PC colour it writes it in.
-struct ShownLine {
-    int colour;
-    std::string text;
-};
-
-/// Joins groups of lines in order.
-std::vector<ShownLine> joined(std::initializer_list<std::vector<ShownLine>> groups);
-
-/// The lines as redirected standard output holds them: plain, each with CR LF.
-std::string plainLines(const std::vector<ShownLine>& lines);
 
 /// Passes when the screen holds exactly these lines where a terminal of its
 /// size puts them (wrapped at its width, scrolled inside every row but the

@@ -22,68 +22,14 @@ using testing::Sandbox;
 using testing::Screen;
 using testing::ShownLine;
 using testing::TmuxPane;
+using namespace testing::shown;
 
 // Generous: a loaded CI machine may be slow to start tmux, and a wait that
 // ends early only ends in a failure with the screen shown.
 constexpr std::chrono::seconds kTimeout{60};
 
-constexpr int kBlue = 1;
-constexpr int kRed = 4;
-constexpr int kDarkGrey = 8;
-constexpr int kLightGreen = 10;
-constexpr int kLightCyan = 11;
-constexpr int kLightRed = 12;
-constexpr int kYellow = 14;
-constexpr int kWhite = 15;
-
-const std::vector<ShownLine> kHeader = {
-    {kDarkGrey, "Kestran V1.1 Kestran Team - kestran@example.org"},
-    {kBlue, std::string(77, '=')},
-    {kWhite, "CHECKING FOR DUPE ACCOUNT......."},
-};
-const std::vector<ShownLine> kConfigurationFailure = {{kRed, "KESTRAN.CFG NOT FOUND IN CURRENT DIRECTORY!!!"}};
-const std::vector<ShownLine> kDropFileFailure = {
-    {kWhite, ""},
-    {kRed, "TRIBBS.SYS NOT FOUND IN PATH SPECIFIED IN KESTRAN.CFG!!!"},
-};
-const std::vector<ShownLine> kNewNumber = {
-    {kWhite, ""},
-    {kLightCyan, "NO DUPLICATE NUMBER FOUND.... ADDING NUMBER TO KESTRAN.DAT"},
-};
-const std::vector<ShownLine> kNoNumber = {
-    {kWhite, ""},
-    {kYellow, "NO PHONE NUMBER IN TRIBBS.SYS.... NOTHING CHECKED"},
-};
-const std::vector<ShownLine> kDuplicate = {
-    {kRed, ""},
-    {kRed, "DUPLICATE PHONE NUMBER!! SECOND ACCOUNT WILL BE TERMINATED!!"},
-    {kRed, ""},
-    {kWhite, " ----------------------------------"},
-    {kWhite, "| ADDING NAME TO JOKER.DAT !!!     |"},
-};
-const std::vector<ShownLine> kAddingReport = {{kWhite, "| ADDING TO CALLERS.LOG !!!        |"}};
-const std::vector<ShownLine> kCreatingNotice = {{kWhite, "| CREATING SYSOP LOGON SCREEN !!!  |"}};
-const std::vector<ShownLine> kBoxBottom = {{kWhite, " ---------------------------------- "}};
-const std::vector<ShownLine> kSuccessTail = {
-    {kWhite, ""},
-    {kLightGreen, "PERFECT EXECUTION!"},
-    {kLightGreen, ""},
-};
-const std::vector<ShownLine> kCredits = {
-    {kDarkGrey, "Kestran V1.1 by the Kestran Team"},
-    {kDarkGrey, "Write to kestran@example.org"},
-    {kDarkGrey, "Thanks For Using Kestran..."},
-    {kDarkGrey, ""},
-    {kDarkGrey, "Copyright (C) 2026 The Kestran Team. Free to use and to share."},
-    {kDarkGrey, ""},
-};
-
-std::vector<ShownLine> recordFailure(const char* line, const char* boxBottom) {
-    return {{kLightRed, line}, {kWhite, boxBottom}};
-}
-
 const std::vector<ShownLine> kDuplicateRun =
-    joined({kHeader, kDuplicate, kAddingReport, kCreatingNotice, kBoxBottom, kSuccessTail, kCredits});
+    joined({kHeader, kDuplicate, kBoxStart, kAddingReport, kCreatingNotice, kBoxBottom, kSuccessTail, kCredits});
 
 const char* const kKnownNumber = "555-0100";
 const std::string kPhoneList = "555-0100 JOHN SMITH Calling From ANYTOWN\r\n";
@@ -178,19 +124,13 @@ TEST(ScreenRun, EveryKindOfRunShowsItsLinesInPlaceInTheirColours) {
         {"a duplicate", boardFiles(configuration(), kKnownNumber), kDuplicateRun},
         {"a caller without a number", boardFiles(configuration(), " - "), joined({kHeader, kNoNumber, kCredits})},
         {"the name list in a missing directory", boardFiles(configuration("MISSING\\JOKER.DAT"), kKnownNumber),
-         joined({kHeader, kDuplicate,
-                 recordFailure("| ERROR LOCATING JOKER.DAT !!!     |", " ----------------------------------"),
-                 kCredits})},
+         joined({kHeader, kDuplicate, kBoxStart, kNameListFailure, kCredits})},
         {"the callers log in a missing directory",
          boardFiles(configuration("JOKER.DAT", "MISSING\\CALLERS.LOG"), kKnownNumber),
-         joined({kHeader, kDuplicate, kAddingReport,
-                 recordFailure("| ERROR LOCATING CALLERS.LOG !!!   |", " ----------------------------------"),
-                 kCredits})},
+         joined({kHeader, kDuplicate, kBoxStart, kAddingReport, kCallersLogFailure, kCredits})},
         {"the sysop screen in a missing directory",
          boardFiles(configuration("JOKER.DAT", "CALLERS.LOG", "MISSING\\SYSOP.ANS"), kKnownNumber),
-         joined({kHeader, kDuplicate, kAddingReport, kCreatingNotice,
-                 recordFailure("| ERROR CREATING SYSOP SCREEN !!!  |", " ---------------------------------- "),
-                 kCredits})},
+         joined({kHeader, kDuplicate, kBoxStart, kAddingReport, kCreatingNotice, kSysopScreenFailure, kCredits})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,8 +1,9 @@
 #pragma once
 
-// The screen lines of every kind of run, as redirected output holds them,
-// ready boards to run on, and the records an offence leaves, with the
-// clock's digits masked so that whole files can be compared.
+// The screen lines of every kind of run, as redirected output holds them
+// (the lines of ScreenTexts.h without their colours), ready boards to run
+// on, and the records an offence leaves, with the clock's digits masked so
+// that whole files can be compared.
 
 #include <gtest/gtest.h>
 
@@ -12,41 +13,28 @@
 
 #include "check/NoticeForm.h"
 #include "tests/support/Sandbox.h"
+#include "tests/support/ScreenTexts.h"
 
 namespace kestran::testing {
 
-inline const std::string kConfigFailure = dosLines({"KESTRAN.CFG NOT FOUND IN CURRENT DIRECTORY!!!"});
-inline const std::string kHeader = dosLines({
-    "Kestran V1.1 Kestran Team - kestran@example.org",
-    std::string(77, '='),
-    "CHECKING FOR DUPE ACCOUNT.......",
-});
-inline const std::string kDropFileFailure = dosLines({"", "TRIBBS.SYS NOT FOUND IN PATH SPECIFIED IN KESTRAN.CFG!!!"});
-inline const std::string kDoorSysFailure = dosLines({"", "DOOR.SYS NOT FOUND IN PATH SPECIFIED IN KESTRAN.CFG!!!"});
-inline const std::string kNoNumber = dosLines({"", "NO PHONE NUMBER IN TRIBBS.SYS.... NOTHING CHECKED"});
-inline const std::string kNoNumberInDoorSys = dosLines({"", "NO PHONE NUMBER IN DOOR.SYS.... NOTHING CHECKED"});
-inline const std::string kNewNumber = dosLines({"", "NO DUPLICATE NUMBER FOUND.... ADDING NUMBER TO KESTRAN.DAT"});
-inline const std::string kDuplicate = dosLines({"", "DUPLICATE PHONE NUMBER!! SECOND ACCOUNT WILL BE TERMINATED!!", ""});
-inline const std::string kBoxStart = dosLines({" ----------------------------------", "| ADDING NAME TO JOKER.DAT !!!     |"});
-inline const std::string kAddingReport = dosLines({"| ADDING TO CALLERS.LOG !!!        |"});
-inline const std::string kCreatingNotice = dosLines({"| CREATING SYSOP LOGON SCREEN !!!  |"});
-inline const std::string kBoxBottom = dosLines({" ---------------------------------- "});
+inline const std::string kConfigFailure = plainLines(shown::kConfigurationFailure);
+inline const std::string kHeader = plainLines(shown::kHeader);
+inline const std::string kDropFileFailure = plainLines(shown::kDropFileFailure);
+inline const std::string kDoorSysFailure = plainLines(shown::kDoorSysFailure);
+inline const std::string kNoNumber = plainLines(shown::kNoNumber);
+inline const std::string kNoNumberInDoorSys = plainLines(shown::kNoNumberInDoorSys);
+inline const std::string kNewNumber = plainLines(shown::kNewNumber);
+inline const std::string kDuplicate = plainLines(shown::kDuplicate);
+inline const std::string kBoxStart = plainLines(shown::kBoxStart);
+inline const std::string kAddingReport = plainLines(shown::kAddingReport);
+inline const std::string kCreatingNotice = plainLines(shown::kCreatingNotice);
+inline const std::string kBoxBottom = plainLines(shown::kBoxBottom);
 inline const std::string kBoxRest = kAddingReport + kCreatingNotice + kBoxBottom;
-inline const std::string kNameListFailure =
-    dosLines({"| ERROR LOCATING JOKER.DAT !!!     |", " ----------------------------------"});
-inline const std::string kCallersLogFailure =
-    dosLines({"| ERROR LOCATING CALLERS.LOG !!!   |", " ----------------------------------"});
-inline const std::string kSysopScreenFailure =
-    dosLines({"| ERROR CREATING SYSOP SCREEN !!!  |", " ---------------------------------- "});
-inline const std::string kSuccessTail = dosLines({"", "PERFECT EXECUTION!", ""});
-inline const std::string kCredits = dosLines({
-    "Kestran V1.1 by the Kestran Team",
-    "Write to kestran@example.org",
-    "Thanks For Using Kestran...",
-    "",
-    "Copyright (C) 2026 The Kestran Team. Free to use and to share.",
-    "",
-});
+inline const std::string kNameListFailure = plainLines(shown::kNameListFailure);
+inline const std::string kCallersLogFailure = plainLines(shown::kCallersLogFailure);
+inline const std::string kSysopScreenFailure = plainLines(shown::kSysopScreenFailure);
+inline const std::string kSuccessTail = plainLines(shown::kSuccessTail);
+inline const std::string kCredits = plainLines(shown::kCredits);
 
 inline const std::string kGoodConfig = dosLines({"TRIBBS.SYS", "JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS"});
 
