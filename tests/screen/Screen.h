@@ -22,6 +22,8 @@ struct Cell {
     int background = kDefaultColour;
     bool otherAttributes = false;  ///< bold, underline, reverse and the like
     bool written = false;          ///< false for a blank that capture left out
+    bool bold = false;             ///< how ANSI shows a PC foreground of 8 or more
+    bool blink = false;            ///< how ANSI shows a PC background of 8 or more
 };
 
 /// The terminal as a person sees it, read back from tmux.
