@@ -21,9 +21,8 @@ NoticeForm noticeFormFor(std::string_view sysopScreenPath);
 /// Kestran wrote are ever turned.
 std::string inNoticeForm(std::string_view line, NoticeForm form);
 
-/// What a line that holds no text writes in the form at the end of the
-/// notice: in ANSI the colours set before it are reset, so the host's
-/// next screen starts in its own.
+/// The notice's last line in the form: empty, or in ANSI the reset of the
+/// colours set before it, so that the host's next screen starts in its own.
 std::string noticeEnd(NoticeForm form);
 
 }  // namespace kestran
