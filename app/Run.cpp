@@ -23,7 +23,8 @@ constexpr const char* kCheckingLine = "CHECKING FOR DUPE ACCOUNT.......";
 constexpr const char* kPerfectExecution = "PERFECT EXECUTION!";
 
 constexpr const char* kConfigurationMissing = "KESTRAN.CFG NOT FOUND IN CURRENT DIRECTORY!!!";
-// Both name the drop file as the host writes it: TRIBBS.SYS or DOOR.SYS.
+// Both name the drop file by its format: TRIBBS.SYS, DOOR.SYS, or the
+// configured name of a format without a phone.
 constexpr const char* kDropFileMissing = " NOT FOUND IN PATH SPECIFIED IN KESTRAN.CFG!!!";
 constexpr const char* kNoNumberBefore = "NO PHONE NUMBER IN ";
 constexpr const char* kNoNumberAfter = ".... NOTHING CHECKED";
@@ -64,15 +65,16 @@ void showBoxFailure(Console& console, const char* errorLine, const char* boxBott
     console.writeLine(boxBottom);
 }
 
-// A caller without a number is not checked at all: with no number to
-// look for, every record would look like his.
-void showNoNumber(Console& console, const char* dropFileWord) {
+// A caller without a number (none typed, a host's fixed placeholder, or a
+// drop file with no phone line) is not checked at all: every record would
+// look like his, or every later caller like him.
+void showNoNumber(Console& console, const std::string& dropFileWord) {
     console.writeLine("");
     console.setColour(pc::kYellow, pc::kBlack);
     console.writeLine(std::string(kNoNumberBefore) + dropFileWord + kNoNumberAfter);
 }
 
-void showFailure(Console& console, FailurePhase phase, const char* dropFileWord) {
+void showFailure(Console& console, FailurePhase phase, const std::string& dropFileWord) {
     switch (phase) {
     case FailurePhase::Configuration:
         console.setColour(pc::kRed, pc::kBlack);
@@ -81,7 +83,7 @@ void showFailure(Console& console, FailurePhase phase, const char* dropFileWord)
     case FailurePhase::CallerAndList:
         console.writeLine("");
         console.setColour(pc::kRed, pc::kBlack);
-        console.writeLine(dropFileWord + std::string(kDropFileMissing));
+        console.writeLine(dropFileWord + kDropFileMissing);
         return;
     case FailurePhase::NameList:
         return showBoxFailure(console, kNameListError, kBoxTop);
@@ -115,8 +117,7 @@ void runKestran() {
     console.clear();
 
     FailurePhase phase = FailurePhase::Configuration;
-    // The drop file's name as the screen words it.
-    const char* dropFileWord = dropFileName(DropFileFormat::TribbsSys);
+    std::string dropFileWord;  // the drop file as the screen names it, once known
     try {
         Config config = loadConfig();
         showHeader(console);
@@ -124,7 +125,7 @@ void runKestran() {
         console.flush();
 
         phase = FailurePhase::CallerAndList;
-        dropFileWord = dropFileName(dropFileFormat(config.dropFilePath));
+        dropFileWord = dropFileName(config.dropFilePath);
         CallerInfo caller = readCallerInfo(config);
         if (!carriesNumber(caller.phone)) {
             showNoNumber(console, dropFileWord);

@@ -17,6 +17,11 @@ caller) occurs nowhere. The shapes:
            one in a thousand holds a NUL byte inside it or after its end
   near     near misses: every phone is 503-555-XXXX, so every line starts
            with the caller's first 8 characters (0142 itself never occurs)
+  zeros    the clean list with 64 MiB overwritten by zeros from the start
+           of the line a quarter of the way in, as a file system leaves a
+           region that a crash kept from being written (a sparse file reads
+           the same); the same size as the clean list of as many records,
+           and the zeros end inside a record, whose tail then follows them
   letters  mixed case throughout (a third each upper, lower and title case)
            and a third of the phones in letters (KLONDIKE5-1234); the
            benchmark's caller then has the letter phone SMITHSON, whose S
@@ -40,7 +45,8 @@ PLACES = ("SPRINGFIELD, OR|PORTLAND, OR|SALEM, MA|AUSTIN, TX|DENVER, CO|"
           "BATON ROUGE, LA|SIOUX FALLS, SD|ANN ARBOR, MI|LAS CRUCES, NM").split("|")
 EXCHANGES = ("KLONDIKE PENNSYLVANIA BUTTERFIELD MURRAYHILL TEMPLE ELMWOOD "
              "GREENWOOD HEMLOCK LAKEVIEW ORCHARD PLAZA REGENT").split()
-SHAPES = ("clean", "lf", "messy", "near", "letters")
+SHAPES = ("clean", "lf", "messy", "near", "letters", "zeros")
+ZEROS = 64 * 1024 * 1024
 LONG_LINE = 30000  # bytes; the line limit is 32,766
 
 
@@ -94,8 +100,9 @@ def main():
         sys.exit(__doc__)
     count, path = int(sys.argv[1]), sys.argv[2]
     shape = sys.argv[3] if len(sys.argv) == 4 else "clean"
-    # The LF-only list holds the very records of the clean one.
-    rng = random.Random("%d %s" % (count, "clean" if shape == "lf" else shape))
+    # The LF-only and the zero-filled lists hold the very records of the
+    # clean one.
+    rng = random.Random("%d %s" % (count, "clean" if shape in ("lf", "zeros") else shape))
     end = b"\n" if shape == "lf" else b"\r\n"
     with open(path, "wb") as out:
         chunk = []
@@ -111,6 +118,18 @@ def main():
                 out.write(b"".join(chunk))
                 chunk = []
         out.write(b"".join(chunk))
+    if shape == "zeros":
+        zero_fill(path)
+
+
+def zero_fill(path):
+    with open(path, "r+b") as f:
+        data = f.read()
+        start = data.find(b"\n", len(data) // 4) + 1
+        if start == 0:
+            start = len(data)
+        f.seek(start)
+        f.write(bytes(min(ZEROS, len(data) - start)))
 
 
 if __name__ == "__main__":

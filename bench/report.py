@@ -7,7 +7,9 @@ WORK_DIR holds lists.txt (lines of: name records shape bytes peak-KiB
 status, where status is "ok" or "differs" when kestran gave another answer
 than the floor and was not timed), one hyperfine JSON export per list and
 round (NAME.ROUND.json, commands named kestran, floor, rg, cat) and, when the
-LF-only list was timed, line-ends.ROUND.json. Prints the tables, and writes
+LF-only list was timed, line-ends.ROUND.json, and zeros.txt (the lists' size
+and status) with, when the zero-filled list was timed, zeros.ROUND.json.
+Prints the tables, and writes
 OUT_DIR/results.md, OUT_DIR/run-time.svg (run time against list size, clean
 lists) and OUT_DIR/shapes.svg (run time per shape of a 1M list), drawn by
 hand so that nothing beyond python3 is needed.
@@ -23,6 +25,7 @@ TOOLS = ("kestran", "floor", "rg", "cat")
 COLOURS = {"kestran": "#d62728", "floor": "#7f7f7f", "rg": "#2ca02c", "cat": "#1f77b4"}
 FLOOR_BOUND, START_UP_BOUND, RG_BOUND, PEAK_BOUND_KIB = 1.2, 1.3, 1.0, 4096
 LINE_END_BOUND = 1.05
+ZEROS_BOUND = 1.2
 SHAPE_NAMES = {"clean": "clean CR LF records", "lf": "LF-only records", "messy":
                "messy: lone CR, LF inside lines, 30 KB lines, NULs", "near": "near misses (503-555-XXXX)",
                "letters": "mixed-case letters, letter phone"}
@@ -143,6 +146,25 @@ def svg_bars(rows, path):
         f.write("\n".join(out) + "\n")
 
 
+def zeros_of(work, rounds):
+    """The table of the zero-filled list beside the clean one of its size."""
+    path = os.path.join(work, "zeros.txt")
+    status = open(path).read().split() if os.path.exists(path) else []
+    zeros = rounds_of(work, "zeros", rounds)
+    if len(status) != 2 or status[1] != "ok" or not zeros:
+        return "Zero-filled list beside the clean one: not timed, kestran gave another answer than the floor."
+    kestran = ratio(zeros, "kestran zeros", "kestran clean")
+    floor = ratio(zeros, "floor zeros", "floor clean")
+    median = {c: statistics.median(r[c] for r in zeros) for c in zeros[0]}
+    return "\n".join([
+        "| 2M records, %.1f MB | clean | 64 MiB of zeros | zeros / clean | bound |" % (int(status[0]) / 1e6),
+        "|---|---:|---:|---:|---|",
+        "| kestran | %.2f ms | %.2f ms | %s | ≤ %.1f: %s |" % (median["kestran clean"], median["kestran zeros"],
+                                                         show_ratio(kestran), ZEROS_BOUND,
+                                                         within(kestran[0], ZEROS_BOUND)),
+        "| floor | %.2f ms | %.2f ms | %s | |" % (median["floor clean"], median["floor zeros"], show_ratio(floor))])
+
+
 def main():
     work, out_dir = sys.argv[1:3]
     rounds, runs = int(sys.argv[3]), int(sys.argv[4])
@@ -197,8 +219,10 @@ def main():
     else:
         lf_table = "LF only beside CR LF: not timed, kestran gave another answer than the floor on the LF-only list."
 
+    zeros_table = zeros_of(work, rounds)
+
     print(ratios + "\n\nMedian times in ms (the median over the rounds of each round's median):\n\n" + times +
-          "\n\n" + lf_table)
+          "\n\n" + lf_table + "\n\n" + zeros_table)
 
     clean = [r for r in lists if r["ok"] and r["shape"] == "clean"]
     if len(clean) > 1:
@@ -213,7 +237,7 @@ def main():
         f.write("Machine: %s. Tools: %s.\n\n" % (machine, "; ".join(versions)))
         f.write("%d rounds of %d timed runs per command; a ratio is that of the medians of one round, given as the "
                 "median of the rounds (lowest–highest).\n\n" % (rounds, runs))
-        f.write(ratios + "\n\nMedian times in ms:\n\n" + times + "\n\n" + lf_table + "\n\n")
+        f.write(ratios + "\n\nMedian times in ms:\n\n" + times + "\n\n" + lf_table + "\n\n" + zeros_table + "\n\n")
         f.write("![Run time against list size](run-time.svg)\n\n![Run time per shape of list](shapes.svg)\n")
 
 

@@ -1,6 +1,7 @@
 #include "check/CallerInfo.h"
 
 #include "check/PhoneMatch.h"
+#include "io/HostPath.h"
 #include "io/TextFile.h"
 
 namespace kestran {
@@ -19,27 +20,40 @@ struct DropFileLayout {
 constexpr DropFileLayout kTribbsSys{10, 2, 8, 9};
 constexpr DropFileLayout kDoorSys{12, 10, 12, 11};
 
-std::string_view fileNamePart(std::string_view path) {
-    if (path.size() >= 2 && path[1] == ':' && ((path[0] | 0x20) >= 'a' && (path[0] | 0x20) <= 'z'))
-        path.remove_prefix(2);
-    std::size_t separator = path.find_last_of("/\\");
-    return separator == std::string_view::npos ? path : path.substr(separator + 1);
+// DORINFO1.DEF to DORINFO9.DEF and beyond: one node character between the
+// stem and the extension, whatever that character is.
+bool isDorinfoName(std::string_view upperName) {
+    return upperName.size() == 12 && upperName.starts_with("DORINFO") && upperName.ends_with(".DEF");
+}
+
+bool isWithoutPhone(std::string_view upperName) {
+    return upperName == "DOOR32.SYS" || upperName == "CHAIN.TXT" || upperName == "PCBOARD.SYS" ||
+           upperName == "DOORFILE.SR" || isDorinfoName(upperName);
 }
 
 }  // namespace
 
 DropFileFormat dropFileFormat(std::string_view dropFilePath) {
-    return upperCaseAscii(fileNamePart(dropFilePath)) == "DOOR.SYS" ? DropFileFormat::DoorSys
-                                                                    : DropFileFormat::TribbsSys;
+    const std::string upperName = upperCaseAscii(fileNamePart(dropFilePath));
+    if (upperName == "DOOR.SYS") return DropFileFormat::DoorSys;
+    if (isWithoutPhone(upperName)) return DropFileFormat::WithoutPhone;
+    return DropFileFormat::TribbsSys;
 }
 
-const char* dropFileName(DropFileFormat format) {
-    return format == DropFileFormat::DoorSys ? "DOOR.SYS" : "TRIBBS.SYS";
+std::string dropFileName(std::string_view dropFilePath) {
+    switch (dropFileFormat(dropFilePath)) {
+    case DropFileFormat::DoorSys: return "DOOR.SYS";
+    case DropFileFormat::WithoutPhone: return upperCaseAscii(fileNamePart(dropFilePath));
+    case DropFileFormat::TribbsSys: break;
+    }
+    return "TRIBBS.SYS";
 }
 
 CallerInfo readCallerInfo(const Config& config) {
-    const DropFileLayout& layout =
-        dropFileFormat(config.dropFilePath) == DropFileFormat::DoorSys ? kDoorSys : kTribbsSys;
+    const DropFileFormat format = dropFileFormat(config.dropFilePath);
+    // Nothing in it is a phone, so it is not even opened.
+    if (format == DropFileFormat::WithoutPhone) return {};
+    const DropFileLayout& layout = format == DropFileFormat::DoorSys ? kDoorSys : kTribbsSys;
     TextFile file = TextFile::openForReading(config.dropFilePath);
     CallerInfo caller;
     // The lines after the last one needed are never read.

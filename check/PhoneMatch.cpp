@@ -225,12 +225,6 @@ std::size_t findInRun(std::string_view lines, const PhoneTest& phone, TestChoice
 
 }  // namespace
 
-bool carriesNumber(std::string_view phone) {
-    return std::any_of(phone.begin(), phone.end(), [](char c) {
-        return isLetterOrDigit(upperAscii(c));
-    });
-}
-
 std::string upperCaseAscii(std::string_view bytes) {
     std::string upper(bytes);
     for (char& c : upper) c = upperAscii(c);

@@ -5,14 +5,12 @@
 #include <string>
 #include <string_view>
 
+// carriesNumber, the test of whether a phone is worth scanning for.
+#include "check/PhoneNumber.h"
+
 namespace kestran {
 
 class TextFile;
-
-/// True when the phone holds an ASCII letter or digit. A phone without one
-/// (empty, blanks, punctuation only) carries no number: a host that does not
-/// ask for it leaves it so, and it would match nearly every record.
-bool carriesNumber(std::string_view phone);
 
 /// The bytes with a to z turned to A to Z and every other byte unchanged.
 std::string upperCaseAscii(std::string_view bytes);

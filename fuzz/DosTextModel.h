@@ -1,9 +1,9 @@
 #pragma once
 
 // The DOS text rules read the plainest way, one byte at a time, straight
-// from their statement: the fuzz targets hold the real reader and appender
-// to this model. It is slow and simple on purpose, and shares no code with
-// io/TextFile.
+// from their statement: the fuzz targets and the scan's property test hold
+// the real reader, scan and appender to this one model. It is slow and
+// simple on purpose, and shares no code with io/ or check/.
 
 #include <cstddef>
 #include <cstdlib>
@@ -82,23 +82,31 @@ inline std::string appended(const std::string& bytes, const std::string& text) {
     return result;
 }
 
-/// Whether a phone line holds a number at all: an ASCII letter or digit.
+/// Whether a phone line holds a number worth checking: an ASCII letter or
+/// digit, and not a host's placeholder, whose digits (letters none) are one
+/// digit repeated or 1234567890.
 inline bool carriesNumber(const std::string& phone) {
-    for (char c : phone)
-        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
-    return false;
+    std::string digits;
+    for (char c : phone) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
+        if (c >= '0' && c <= '9') digits.push_back(c);
+    }
+    if (digits.empty()) return false;
+    return digits != "1234567890" && digits != std::string(digits.size(), digits[0]);
+}
+
+/// The text with a to z turned to A to Z and every other byte unchanged.
+inline std::string upperCased(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
 }
 
 /// The phone test: a-z upper-cased, a plain substring, an empty line never
 /// matches and an empty phone matches every other line.
 inline bool lineHolds(const std::string& line, const std::string& phone) {
-    auto upper = [](std::string text) {
-        for (char& c : text)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        return text;
-    };
     if (line.empty()) return false;
-    return upper(line).find(upper(phone)) != std::string::npos;
+    return upperCased(line).find(upperCased(phone)) != std::string::npos;
 }
 
 }  // namespace kestran::fuzz

@@ -31,15 +31,25 @@ std::optional<std::string> caseInsensitiveEntry(const std::string& directory, st
 
 }  // namespace
 
+std::string_view withoutDrive(std::string_view dosName) {
+    const bool hasDrive = dosName.size() >= 2 && dosName[1] == ':' && asciiLower(dosName[0]) >= 'a' &&
+                          asciiLower(dosName[0]) <= 'z';
+    return hasDrive ? dosName.substr(2) : dosName;
+}
+
+std::string_view fileNamePart(std::string_view dosName) {
+    std::string_view path = withoutDrive(dosName);
+    std::size_t separator = path.find_last_of("/\\");
+    return separator == std::string_view::npos ? path : path.substr(separator + 1);
+}
+
 std::string hostSpelling(std::string_view dosName) {
     // DOS could not open a file without a name; neither can we.
     if (dosName.empty()) throw FileFailure{"hostPath", "", ENOENT};
 
-    std::string name(dosName);
+    std::string name(withoutDrive(dosName));
     for (char& c : name)
         if (c == '\\') c = '/';
-    if (name.size() >= 2 && name[1] == ':' && asciiLower(name[0]) >= 'a' && asciiLower(name[0]) <= 'z')
-        name.erase(0, 2);
     if (name.empty()) throw FileFailure{"hostPath", std::string(dosName), ENOENT};
     // Where the file system takes DOS names itself, they are used as they
     // stand: its own matching of letter case and drives is the DOS one.

@@ -19,4 +19,13 @@ std::string hostPath(std::string_view dosName);
 /// slashes for backslashes, no drive. Throws FileFailure for an empty name.
 std::string hostSpelling(std::string_view dosName);
 
+/// The DOS-style name without its leading drive letter and colon, if it
+/// has them ("C:" followed by anything; nothing else counts as a drive).
+std::string_view withoutDrive(std::string_view dosName);
+
+/// The file-name part of a DOS-style name: what follows the last slash or
+/// backslash, or a leading drive letter and colon. Nothing is trimmed, and
+/// the letter case stays as written.
+std::string_view fileNamePart(std::string_view dosName);
+
 }  // namespace kestran

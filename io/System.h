@@ -25,7 +25,8 @@ inline constexpr FileHandle kNoFile = -1;
 /// How a file is opened.
 enum class Access {
     ReadOnly,
-    ReadWriteCreate,  ///< read and write, created (readable and writable by all the umask allows) when missing
+    ReadWriteCreate,  ///< read and write, created (readable and writable by all the umask allows) when missing,
+                      ///< but never where a symbolic link to nothing stands: that fails
 };
 
 /// What kind of file an open file is.

@@ -48,14 +48,32 @@ void onTerminationSignal(int) {
     ::_exit(0);
 }
 
-}  // namespace
-
-FileHandle openFile(const std::string& path, Access access) {
-    const int flags = access == Access::ReadOnly ? O_RDONLY : O_RDWR | O_CREAT;
+// The descriptor, or -1 with errno set.
+int openOnce(const std::string& path, int flags) {
     int fd;
     do {
         fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+}  // namespace
+
+FileHandle openFile(const std::string& path, Access access) {
+    if (access == Access::ReadOnly) {
+        const int fd = openOnce(path, O_RDONLY);
+        if (fd < 0) fail("open", path, errno);
+        return fd;
+    }
+    // A missing file is created under its own name only: O_EXCL refuses a
+    // symbolic link in its place, even one whose target is missing, so that
+    // a mistyped link fails rather than making a second, empty file where
+    // it points. A file another node created meanwhile is opened after all.
+    int fd = openOnce(path, O_RDWR);
+    if (fd < 0 && errno == ENOENT) {
+        fd = openOnce(path, O_RDWR | O_CREAT | O_EXCL);
+        if (fd < 0 && errno == EEXIST) fd = openOnce(path, O_RDWR);
+    }
     if (fd < 0) fail("open", path, errno);
     return fd;
 }

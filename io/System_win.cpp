@@ -104,11 +104,23 @@ void installConsoleHandler() noexcept {
 FileHandle openFile(const std::string& path, Access access) {
     (void)kOemNames;
     const DWORD rights = access == Access::ReadOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
-    const DWORD disposition = access == Access::ReadOnly ? OPEN_EXISTING : OPEN_ALWAYS;
     // Every node and every other handle of this run may open the file
     // meanwhile: the lock, not the sharing mode, makes the nodes take turns.
-    HANDLE handle = ::CreateFileA(path.c_str(), rights, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    auto create = [&](DWORD disposition, DWORD flags) {
+        return ::CreateFileA(path.c_str(), rights, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             disposition, flags, nullptr);
+    };
+    HANDLE handle = create(OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    if (handle == INVALID_HANDLE_VALUE && access != Access::ReadOnly && ::GetLastError() == ERROR_FILE_NOT_FOUND) {
+        // A missing file is created under its own name only: a symbolic
+        // link in its place, even one to nothing, is taken as the link
+        // itself, which exists, so that a mistyped link fails rather than
+        // making a second, empty file where it points. A file another node
+        // created meanwhile is opened after all.
+        handle = create(CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
+        if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS)
+            handle = create(OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    }
     if (handle == INVALID_HANDLE_VALUE) fail("CreateFile", path, ::GetLastError());
     return fromHandle(handle);
 }

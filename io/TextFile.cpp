@@ -25,22 +25,48 @@ bool isSpecial(char c) { return c == kNul || c == kLineFeed || c == kCarriageRet
 
 bool isLineEnd(char c) { return c == kLineFeed || c == kCarriageReturn; }
 
+// The first byte in [p, stop) that the chunk test marks (its result holds
+// -1 in each byte looked for, 0 elsewhere) or, in the bytes after the last
+// whole chunk, that byteTest holds for; stop when there is none.
+template <class ChunkTest, class ByteTest>
+const char* findFirstMarked(const char* p, const char* stop, ChunkTest chunkTest, ByteTest byteTest) {
+    using Chunk = PlainChunks::Chunk;
+    constexpr std::size_t kChunkSize = PlainChunks::kSize;
+    Chunk chunk;
+    for (; static_cast<std::size_t>(stop - p) >= kChunkSize; p += kChunkSize) {
+        loadChunk(chunk, p);
+        if (std::uint32_t bits = PlainChunks::bits(chunkTest(chunk))) return p + __builtin_ctz(bits);
+    }
+    return std::find_if(p, stop, byteTest);
+}
+
 // The first byte in [p, stop) that ends a line or the data or is dropped,
 // or stop; a chunk at a time, since a line can be thousands of bytes long.
 const char* findSpecial(const char* p, const char* stop) {
     using Chunk = PlainChunks::Chunk;
-    constexpr std::size_t kChunkSize = PlainChunks::kSize;
-    Chunk nul, lineFeed, carriageReturn, ctrlZ, chunk;
+    Chunk nul, lineFeed, carriageReturn, ctrlZ;
     fillChunk(nul, kNul);
     fillChunk(lineFeed, kLineFeed);
     fillChunk(carriageReturn, kCarriageReturn);
     fillChunk(ctrlZ, kCtrlZ);
-    for (; static_cast<std::size_t>(stop - p) >= kChunkSize; p += kChunkSize) {
-        loadChunk(chunk, p);
-        const Chunk special = (chunk == nul) | (chunk == lineFeed) | (chunk == carriageReturn) | (chunk == ctrlZ);
-        if (std::uint32_t bits = PlainChunks::bits(special)) return p + __builtin_ctz(bits);
-    }
-    return std::find_if(p, stop, isSpecial);
+    return findFirstMarked(
+        p, stop,
+        [&](const Chunk& chunk) -> Chunk {
+            return (chunk == nul) | (chunk == lineFeed) | (chunk == carriageReturn) | (chunk == ctrlZ);
+        },
+        isSpecial);
+}
+
+// The first byte in [p, stop) that is not a NUL, or stop. A file system
+// leaves megabytes of zeros where a crash cut an append short, and a sparse
+// file reads as zeros: the whole run is passed at the speed of the line-end
+// search rather than a byte at a time.
+const char* findEndOfNuls(const char* p, const char* stop) {
+    using Chunk = PlainChunks::Chunk;
+    Chunk nul;
+    fillChunk(nul, kNul);
+    return findFirstMarked(
+        p, stop, [&](const Chunk& chunk) -> Chunk { return ~(chunk == nul); }, [](char c) { return c != kNul; });
 }
 
 // The last CR or LF in [start, stop), or nullptr when there is none; a
@@ -237,6 +263,12 @@ std::string_view TextFile::readLineView() {
             dataEnded_ = true;
             return line_;
         }
+        if (c == kNul) {
+            // Dropped, the whole run at once; it still stands between a CR
+            // and a LF, since a CR looks only at the byte right after it.
+            begin_ = static_cast<std::size_t>(findEndOfNuls(start, buffer_ + end_) - buffer_);
+            continue;
+        }
         ++begin_;
         if (c == kLineFeed) return line_;
         if (c == kCarriageReturn) {
@@ -245,7 +277,6 @@ std::string_view TextFile::readLineView() {
             if (begin_ < end_ && buffer_[begin_] == kLineFeed) ++begin_;
             return line_;
         }
-        // A NUL is dropped, but it still stands between a CR and a LF.
     }
 }
 

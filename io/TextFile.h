@@ -42,8 +42,9 @@ public:
     /// Opens an existing file for reading from its first byte.
     static TextFile openForReading(std::string_view name);
 
-    /// Opens a file for appending, creating it empty when it is missing,
-    /// and holds the lock that runs share it under until it is closed.
+    /// Opens a file for appending, creating it empty when it is missing
+    /// (never through a symbolic link to nothing, which fails), and holds
+    /// the lock that runs share it under until it is closed.
     static TextFile openForAppending(std::string_view name);
 
     /// Opens a file for reading from its first byte and for appending, as

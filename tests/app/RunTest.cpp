@@ -265,8 +265,11 @@ TEST(RunDropFile, AShortDoorSysFailsAndNamesDoorSys) {
 TEST(RunDropFile, APhoneWithoutALetterOrDigitChecksNothing) {
     const std::string list = "555-0100 A Calling From B\r\n \r\n- X\r\n";
     const std::string highBytes = "\xc4\xc4";
+    // Nothing to look for, or the constant a host writes for every caller.
     for (const std::string& phone : {std::string(""), std::string("   "), std::string("-"), std::string("( ) -"),
-                                     std::string("\t"), highBytes}) {
+                                     std::string("\t"), highBytes, std::string("0"), std::string("00-0000-0000"),
+                                     std::string("555-555-5555"), std::string("999 999 9999"),
+                                     std::string("123-456-7890"), std::string("(123) 456-7890")}) {
         SCOPED_TRACE("phone \"" + phone + "\"");
         Sandbox board;
         setUpBoard(board, phone);
@@ -286,10 +289,14 @@ TEST(RunDropFile, APhoneWithoutALetterOrDigitChecksNothing) {
     door.write("KESTRAN.CFG", dosLines({"DOOR.SYS", "JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS"}));
     door.write("DOOR.SYS", hostDropFile(kDoorLayout, 52, "\n", "J", ""));
     EXPECT_EQ(runKestran(door.path()).output, kHeader + kNoNumberInDoorSys + kCredits);
-    // One digit or letter is a number to check.
-    Sandbox one;
-    setUpBoard(one, " - 5");
-    EXPECT_EQ(runKestran(one.path()).output, screenOf(Ending::NewNumber));
+    // One letter, two different digits, or a near form of a placeholder
+    // make a number to check.
+    for (const char* phone : {" - a", " - 56", "123-456-7891", "555-555-5556", "0123456789", "1234567890 X"}) {
+        SCOPED_TRACE(phone);
+        Sandbox one;
+        setUpBoard(one, phone);
+        EXPECT_EQ(runKestran(one.path()).output, screenOf(Ending::NewNumber));
+    }
 }
 
 }  // namespace

@@ -7,14 +7,15 @@
 #include <vector>
 
 #include "check/PhoneMatch.h"
+#include "fuzz/DosTextModel.h"
 #include "io/FileFailure.h"
 #include "io/TextFile.h"
 #include "tests/support/Sandbox.h"
 
 // The fast scan reads the list a buffer at a time and searches runs of
-// lines in place. These tests hold it to a plain byte-by-byte reading of the
-// rules, written out here once more without any of the shortcuts, on random
-// inputs rich in the bytes the rules are about.
+// lines in place. These tests hold it to the plain byte-by-byte model of
+// the rules that the fuzz targets use too, without any of the shortcuts, on
+// random inputs rich in the bytes the rules are about.
 
 namespace kestran {
 namespace {
@@ -22,13 +23,16 @@ namespace {
 using testing::Sandbox;
 using namespace std::string_literals;
 
-constexpr char kNul = 0;
-constexpr char kLineFeed = 10;
-constexpr char kCarriageReturn = 13;
-constexpr char kCtrlZ = 26;
+using fuzz::kCarriageReturn;
+using fuzz::kCtrlZ;
+using fuzz::kLineFeed;
+using fuzz::kNul;
+using fuzz::upperCased;
 
-// The lines of a file as the rules read them, one byte after another, and
-// whether the line after the last one fails as too long.
+static_assert(fuzz::kMaxLine == TextFile::kMaxLineLength, "the model reads lines as long as the reader does");
+
+// The lines of a file as the model reads them, and whether the line after
+// the last one fails as too long.
 struct PlainReading {
     std::vector<std::string> lines;
     bool tooLong = false;
@@ -36,39 +40,16 @@ struct PlainReading {
 
 PlainReading readPlainly(const std::string& bytes) {
     PlainReading reading;
-    std::size_t at = 0;
-    // A Ctrl-Z ends the data, the physical end too.
-    while (at != bytes.size() && bytes[at] != kCtrlZ) {
-        std::string line;
-        while (at != bytes.size()) {
-            char c = bytes[at];
-            if (c == kCtrlZ) break;
-            ++at;
-            if (c == kNul) continue;
-            if (c == kLineFeed) break;
-            if (c == kCarriageReturn) {
-                if (at != bytes.size() && bytes[at] == kLineFeed) ++at;
-                break;
-            }
-            if (line.size() == TextFile::kMaxLineLength) {
-                reading.tooLong = true;
-                return reading;
-            }
-            line.push_back(c);
+    fuzz::ModelReader reader{bytes};
+    std::string line;
+    while (!reader.atEnd()) {
+        if (reader.readLine(line) == fuzz::ModelReader::Result::TooLong) {
+            reading.tooLong = true;
+            break;
         }
         reading.lines.push_back(line);
     }
     return reading;
-}
-
-std::string upperCasePlainly(std::string bytes) {
-    for (char& c : bytes)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return bytes;
-}
-
-bool matchesPlainly(const std::string& line, const std::string& phone) {
-    return !line.empty() && upperCasePlainly(line).find(upperCasePlainly(phone)) != std::string::npos;
 }
 
 // What a scan ends with, the line it matched, and what reading the file on
@@ -86,7 +67,7 @@ struct ScanResult {
 ScanResult scanPlainly(const std::string& bytes, const std::string& phone) {
     PlainReading all = readPlainly(bytes);
     for (std::size_t i = 0; i < all.lines.size(); ++i) {
-        if (!matchesPlainly(all.lines[i], phone)) continue;
+        if (!fuzz::lineHolds(all.lines[i], phone)) continue;
         PlainReading rest;
         rest.lines.assign(all.lines.begin() + static_cast<std::ptrdiff_t>(i) + 1, all.lines.end());
         rest.tooLong = all.tooLong;
@@ -266,7 +247,7 @@ TEST(ScanProperty, ListsOfNearMissesScanAsThePlainReading) {
             std::string near = i % 2 ? "sMITHsON" : phone;
             std::size_t changed = 1 + below(random, near.size() - 2);
             char change = changes[below(random, changes.size())];
-            if (upperCasePlainly(std::string(1, change))[0] == upperCasePlainly(phone)[changed]) change = '#';
+            if (upperCased(std::string(1, change))[0] == upperCased(phone)[changed]) change = '#';
             near[changed] = change;
             input += near + " JANE Q. CALLER" + ends[below(random, std::size(ends))];
         }
@@ -279,6 +260,37 @@ TEST(ScanProperty, ListsOfNearMissesScanAsThePlainReading) {
         SCOPED_TRACE("case " + std::to_string(i));
         expectSameScan(sandbox, input, phone);
         if (::testing::Test::HasFailure()) return;
+    }
+}
+
+TEST(ScanProperty, LongNulRunsScanAsThePlainReading) {
+    // Zero-filled regions, as a crash during an append leaves them: short
+    // ones and runs longer than several reads of the buffer, inside a
+    // record, in the phone itself, between a CR and a LF, at the end, and
+    // between the halves of a line that is too long only if NULs counted.
+    Sandbox sandbox;
+    Random random(19);
+    const std::size_t sizes[] = {1, 15, 16, 17, 31, 33, 4095, TextFile::kReadBufferSize - 1,
+                                 TextFile::kReadBufferSize + 1, 3 * TextFile::kReadBufferSize + 7};
+    const std::size_t limit = TextFile::kMaxLineLength;
+    for (int i = 0; i < 40; ++i) {
+        std::string input = randomList(random, below(random, 600000));
+        const std::string phone = "503-555-0142";
+        switch (i % 4) {
+        case 0: input.insert(below(random, input.size() + 1), phone); break;
+        case 1: input += std::string(limit - 5, 'y') + std::string(sizes[below(random, 10)], kNul) +
+                         std::string(4 + below(random, 3), 'y') + "\r\n" + phone + "\r\n";
+                break;
+        case 2: input += "\r" + std::string(sizes[below(random, 10)], kNul) + "\n" + phone; break;
+        default: break;
+        }
+        for (std::size_t runs = 1 + below(random, 3); runs != 0; --runs)
+            input.insert(below(random, input.size() + 1), std::string(sizes[below(random, 10)], kNul));
+        SCOPED_TRACE("case " + std::to_string(i));
+        for (const std::string& wanted : {phone, randomPhone(random, input)}) {
+            expectSameScan(sandbox, input, wanted);
+            if (::testing::Test::HasFailure()) return;
+        }
     }
 }
 
@@ -305,8 +317,8 @@ TEST(ScanProperty, FindUpperCasedAgreesWithAPlainSearch) {
     Random random(11);
     for (int i = 0; i < 20000; ++i) {
         std::string text = randomBytes(random, below(random, 300), "aAbB55-\r");
-        std::string phone = upperCasePlainly(randomBytes(random, 1 + below(random, 5), "aAbB5-"));
-        std::size_t expected = upperCasePlainly(text).find(phone);
+        std::string phone = upperCased(randomBytes(random, 1 + below(random, 5), "aAbB5-"));
+        std::size_t expected = upperCased(text).find(phone);
         SCOPED_TRACE(text + " / " + phone);
         ASSERT_EQ(findUpperCased(text, phone), expected);
     }

@@ -2,13 +2,21 @@
 // It makes one kind of system call fail for one file, so that a test can
 // break exactly one phase of a run. It is steered by the test's environment
 // (kestran itself reads none):
-//   KESTRAN_FAIL_CALL  "open", "read" or "write" (pwrite and write alike);
+//   KESTRAN_FAIL_CALL  "open", "read" (read and pread alike), "read-through"
+//                      (read alone: the reads that go through a file from
+//                      its start, as the list's scan does, and not the
+//                      read of its tail at an offset), "write" (pwrite and
+//                      write alike);
 //                      "write-part": the first matching write lands only
 //                      its first half and the ones after it fail where
 //                      they would make the file longer (a disk that fills
 //                      up part-way); "write-term": the first
 //                      matching write lands its first half and raises
 //                      SIGTERM before it returns, the rest go through;
+//                      "write-busy": a device with no room at the moment,
+//                      as a printer that is busy: a matching write on a
+//                      descriptor that does not wait fails with EAGAIN,
+//                      one that waits goes through (once there is room);
 //                      "truncate", "opendir" (matched on the name given),
 //                      or "lock" (a lock request answered with ENOLCK, as
 //                      a file system without locks answers)
@@ -104,7 +112,7 @@ int open64(const char* path, int flags, ...) {
 }
 
 ssize_t read(int fd, void* buffer, size_t size) {
-    if (failsOn("read", fd, EIO)) return -1;
+    if (failsOn("read", fd, EIO) || failsOn("read-through", fd, EIO)) return -1;
     FIND_NEXT(next, read);
     return next(fd, buffer, size);
 }
@@ -130,6 +138,13 @@ static int growsFile(int fd, size_t size, off_t offset, int positioned) {
     return at < 0 || at + (off_t)size > status.st_size;
 }
 
+// True when the descriptor was left not to wait (O_NONBLOCK).
+static int doesNotWait(int fd) {
+    FIND_NEXT(next, fcntl);
+    int flags = next(fd, F_GETFL);
+    return flags >= 0 && (flags & O_NONBLOCK) != 0;
+}
+
 // Writes through next; for write-part and write-term the first matching
 // call lands half of its bytes only.
 static ssize_t writeVia(int fd, const void* buffer, size_t size, ssize_t (*next)(int, const void*, size_t, off_t),
@@ -149,6 +164,7 @@ static ssize_t writeVia(int fd, const void* buffer, size_t size, ssize_t (*next)
         }
     }
     if (!part && !term && failsOn("write", fd, ENOSPC)) return -1;
+    if (call != NULL && strcmp(call, "write-busy") == 0 && doesNotWait(fd) && failsOn(call, fd, EAGAIN)) return -1;
     return next(fd, buffer, size, offset);
 }
 

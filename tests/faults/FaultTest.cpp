@@ -10,7 +10,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <string_view>
 
+#include "io/TextFile.h"
 #include "tests/support/Board.h"
 #include "tests/support/HeldLock.h"
 #include "tests/faults/Launch.h"
@@ -146,12 +148,47 @@ TEST(Faults, EachFaultEndsInItsPhaseAndLeavesExactlyWhatWasWritten) {
     }
 }
 
+// A file name that is a symbolic link to nothing (a mistyped link to the
+// shared list, one level up in the node's board) is never created through
+// the link: its phase fails, the link stays as it was and no file appears
+// where it points, nor anywhere else.
+TEST(Faults, ALinkToAMissingFileFailsItsPhaseAndCreatesNothing) {
+    const Files known = boardFiles();
+    const Files unknown = without(boardFiles("JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS", false), "KESTRAN.DAT");
+    const Files nameLeft = with(known, {{"JOKER.DAT", kNameLine}});
+    const Files reportLeft = with(nameLeft, {{"CALLERS.LOG", maskedReport(kName, kPhone)}});
+    struct Case {
+        const char* name;
+        Files board;
+        Ending ending;
+        Files left;
+    } cases[] = {
+        {"KESTRAN.DAT", unknown, Ending::CallerAndList, unknown},
+        {"JOKER.DAT", known, Ending::NameList, known},
+        {"CALLERS.LOG", known, Ending::CallersLog, nameLeft},
+        {"SYSOP.ANS", known, Ending::SysopScreen, reportLeft},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Sandbox board;
+        setUp(board, test.board);
+        fs::create_directory(board.at("SHARED"));
+        const std::string target = std::string("SHARED/") + test.name;
+        fs::create_symlink(target, board.at(test.name));
+        expectCase({test.name, {}, nullptr, "", test.ending, test.left}, runIn(board), board);
+        EXPECT_TRUE(fs::is_symlink(board.at(test.name)));
+        EXPECT_EQ(fs::read_symlink(board.at(test.name)), target);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(board.at(target))));
+    }
+}
+
 // A read-only file, for root too: a read-only bind mount in a mount
 // namespace of the run's own.
 TEST(Faults, AReadOnlyFileFailsItsPhaseAndStaysAsItWas) {
     if (!canMountPrivately()) {
-        if (std::getenv("CI") != nullptr) FAIL() << "CI must be able to unshare its mount namespace";
-        GTEST_SKIP() << "no private mount namespace here (unshare -m is not permitted)";
+        const char* ci = std::getenv("CI");
+        if (ci != nullptr && std::string_view(ci) == "true") FAIL() << "CI must be able to unshare its mount namespace";
+        GTEST_SKIP() << "a permission this machine lacks: no private mount namespace (unshare -m is not permitted)";
     }
     const std::string oldReport = dosLines({"AN EARLIER REPORT"});
     const Files logInReadOnlyDirectory =
@@ -190,10 +227,22 @@ TEST(Faults, AFailedSystemCallEndsTheRunInThePhaseOfItsFile) {
     const Files unknown = boardFiles("JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS", false);
     const Files nameLeft = with(known, {{"JOKER.DAT", kNameLine}});
     const Files reportLeft = with(nameLeft, {{"CALLERS.LOG", maskedReport(kName, kPhone)}});
+    const Files devices = boardFiles("/dev/null", "/dev/null", "/dev/null");
+    std::string longList;
+    while (longList.size() < 3 * TextFile::kReadBufferSize)
+        longList += recordOf("OTHER CALLER", "777-" + std::to_string(1000 + longList.size() % 9000));
+    const Files longKnown = with(known, {{"KESTRAN.DAT", longList + recordOf("OTHER NAME", kPhone)}});
     const InjectedCase cases[] = {
         {"configuration unreadable", known, failCall("read", "/KESTRAN.CFG"), Ending::Configuration, known},
         {"drop file unreadable", unknown, failCall("read", "/TRIBBS.SYS"), Ending::CallerAndList, unknown},
         {"phone list unreadable", known, failCall("read", "/KESTRAN.DAT"), Ending::CallerAndList, known},
+        // A read error is never taken for the end of the list, which would
+        // make a known number new: neither the scan's first read nor one
+        // after several buffers of it, with the caller's record behind it.
+        {"phone list unreadable from the scan's first read", known, failCall("read-through", "/KESTRAN.DAT"),
+         Ending::CallerAndList, known},
+        {"phone list unreadable part-way through the scan", longKnown, failCall("read-through", "/KESTRAN.DAT", 2),
+         Ending::CallerAndList, longKnown},
         {"phone list cannot be opened", unknown, failCall("open", "KESTRAN.DAT"), Ending::CallerAndList, unknown},
         {"new record cannot be written", unknown, failCall("write", "/KESTRAN.DAT"), Ending::CallerAndList,
          with(unknown, {{"KESTRAN.DAT", ""}})},
@@ -213,6 +262,10 @@ TEST(Faults, AFailedSystemCallEndsTheRunInThePhaseOfItsFile) {
         {"notice fails once", known, failCall("write", "/SYSOP.ANS", 0, 1), Ending::SysopScreen,
          with(reportLeft, {{"SYSOP.ANS", ""}})},
         {"sysop screen cannot be created", known, failCall("open", "SYSOP.ANS"), Ending::SysopScreen, reportLeft},
+        // A device is opened without waiting, as every file is, but it is
+        // written waiting: a busy printer takes the records once it has
+        // room, rather than failing the run at once.
+        {"the records on a busy device", devices, failCall("write-busy", "/dev/null"), Ending::Duplicate, devices},
     };
     for (const InjectedCase& test : cases) {
         SCOPED_TRACE(test.what);

@@ -58,5 +58,30 @@ TEST(HostPath, AnEmptyNameFails) {
     EXPECT_THROW(hostPath("C:"), FileFailure);
 }
 
+TEST(HostPath, TheFileNamePartFollowsTheLastSeparatorOrTheDrive) {
+    struct Case {
+        const char* dos;
+        const char* namePart;
+    } cases[] = {
+        {"DOOR32.SYS", "DOOR32.SYS"},
+        {"C:\\BBS\\NODE1\\door32.sys", "door32.sys"},
+        {"/bbs/node1/DOOR.SYS", "DOOR.SYS"},
+        {"c:DORINFO1.DEF", "DORINFO1.DEF"},
+        {"D:/node\\mixed/CHAIN.TXT", "CHAIN.TXT"},
+        {"NODE1\\", ""},
+        {"C:", ""},
+        {" DOOR32.SYS ", " DOOR32.SYS "},
+        {"1:DOOR32.SYS", "1:DOOR32.SYS"},
+        {"CC:DOOR32.SYS", "CC:DOOR32.SYS"},
+        {"A:B:C", "B:C"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dos);
+        EXPECT_EQ(fileNamePart(c.dos), c.namePart);
+    }
+    EXPECT_EQ(withoutDrive("z:\\X"), "\\X");
+    EXPECT_EQ(withoutDrive("@:X"), "@:X") << "only a letter is a drive";
+}
+
 }  // namespace
 }  // namespace kestran

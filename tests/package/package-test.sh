@@ -14,15 +14,8 @@ build=$1
 cpack=$2
 version=$3
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-for tool in "$cpack" dpkg-deb dpkg-shlibdeps file lintian mandoc man setsid cmp; do
-    if ! command -v "$tool" >/dev/null; then
-        [ "${CI:-}" = true ] && fail "$tool is missing (CI must install it)"
-        echo "SKIP: $tool is not installed"
-        exit 77
-    fi
-done
+source "$(dirname "$0")/needs-tools.sh"
+need_tools "$cpack" dpkg-deb dpkg-shlibdeps file lintian mandoc man setsid cmp
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestran-package-XXXXXX")
 trap 'rm -rf "$work"' EXIT

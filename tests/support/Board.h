@@ -21,8 +21,9 @@ inline const std::string kConfigFailure = plainLines(shown::kConfigurationFailur
 inline const std::string kHeader = plainLines(shown::kHeader);
 inline const std::string kDropFileFailure = plainLines(shown::kDropFileFailure);
 inline const std::string kDoorSysFailure = plainLines(shown::kDoorSysFailure);
-inline const std::string kNoNumber = plainLines(shown::kNoNumber);
-inline const std::string kNoNumberInDoorSys = plainLines(shown::kNoNumberInDoorSys);
+inline std::string noNumberIn(const std::string& dropFileName) { return plainLines(shown::noNumberIn(dropFileName)); }
+inline const std::string kNoNumber = noNumberIn("TRIBBS.SYS");
+inline const std::string kNoNumberInDoorSys = noNumberIn("DOOR.SYS");
 inline const std::string kNewNumber = plainLines(shown::kNewNumber);
 inline const std::string kDuplicate = plainLines(shown::kDuplicate);
 inline const std::string kBoxStart = plainLines(shown::kBoxStart);

@@ -68,4 +68,4 @@ inline constexpr bool kOnWindows = false;
 
 /// Skips, on Windows, a test of what only Linux does, saying why.
 #define KESTRAN_LINUX_ONLY(why) \
-    if (::kestran::testing::kOnWindows) GTEST_SKIP() << (why)
+    if (::kestran::testing::kOnWindows) GTEST_SKIP() << "Linux only: " << (why)

@@ -47,14 +47,10 @@ inline const std::vector<ShownLine> kDoorSysFailure = {
     {kWhite, ""},
     {kRed, "DOOR.SYS NOT FOUND IN PATH SPECIFIED IN KESTRAN.CFG!!!"},
 };
-inline const std::vector<ShownLine> kNoNumber = {
-    {kWhite, ""},
-    {kYellow, "NO PHONE NUMBER IN TRIBBS.SYS.... NOTHING CHECKED"},
-};
-inline const std::vector<ShownLine> kNoNumberInDoorSys = {
-    {kWhite, ""},
-    {kYellow, "NO PHONE NUMBER IN DOOR.SYS.... NOTHING CHECKED"},
-};
+inline std::vector<ShownLine> noNumberIn(const std::string& dropFileName) {
+    return {{kWhite, ""}, {kYellow, "NO PHONE NUMBER IN " + dropFileName + ".... NOTHING CHECKED"}};
+}
+inline const std::vector<ShownLine> kNoNumber = noNumberIn("TRIBBS.SYS");
 inline const std::vector<ShownLine> kNewNumber = {
     {kWhite, ""},
     {kLightCyan, "NO DUPLICATE NUMBER FOUND.... ADDING NUMBER TO KESTRAN.DAT"},

@@ -71,5 +71,38 @@ TEST(WindowsFiles, AReadOnlyFileFailsItsPhaseAndStaysAsItWas) {
     }
 }
 
+// A symbolic link to a file that does not exist is never followed to
+// create it: its step fails and nothing appears where it points.
+TEST(WindowsFiles, ALinkToAMissingFileFailsItsPhaseAndCreatesNothing) {
+    struct Case {
+        const char* name;
+        std::string screen;
+    } cases[] = {
+        {"KESTRAN.DAT", kHeader + kDropFileFailure + kCredits},
+        {"JOKER.DAT", kHeader + kDuplicate + kBoxStart + kNameListFailure + kCredits},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox board;
+        setUpBoard(board, "555-0100");
+        if (std::string(c.name) != "KESTRAN.DAT") board.write("KESTRAN.DAT", kKnownList);
+        ASSERT_TRUE(::CreateDirectoryA(board.at("SHARED").c_str(), nullptr));
+        const std::string target = board.at("SHARED") + "\\" + c.name;
+        if (!::CreateSymbolicLinkA(board.at(c.name).c_str(), target.c_str(),
+                                   SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+            GTEST_SKIP() << "this account may not create symbolic links (error " << ::GetLastError() << ")";
+        // wine answers that it made the link but makes none; links.sh tries
+        // its Unix links instead.
+        if (::GetFileAttributesA(board.at(c.name).c_str()) == INVALID_FILE_ATTRIBUTES)
+            GTEST_SKIP() << "this system reports a symbolic link made but makes none (wine)";
+        const auto before = board.files();
+        auto run = runKestran(board.path());
+        expectCleanRun(run);
+        EXPECT_EQ(run.output, c.screen);
+        EXPECT_EQ(::GetFileAttributesA(target.c_str()), INVALID_FILE_ATTRIBUTES) << "created through the link";
+        EXPECT_EQ(board.files(), before);
+    }
+}
+
 }  // namespace
 }  // namespace kestran

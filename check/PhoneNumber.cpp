@@ -1,0 +1,40 @@
+#include "check/PhoneNumber.h"
+
+#include <algorithm>
+
+namespace kestran {
+
+namespace {
+
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+}  // namespace
+
+bool isPlaceholderPhone(std::string_view phone) {
+    // No real telephone number is one digit over and over or the digits
+    // counted up once; a letter in it makes it something a caller typed.
+    constexpr std::string_view kCountedUp = "1234567890";
+    std::size_t digits = 0;
+    char first = 0;
+    bool repeated = true;
+    bool countedUp = true;
+    for (char c : phone) {
+        if (isAsciiLetter(c)) return false;
+        if (!isAsciiDigit(c)) continue;
+        if (digits == 0) first = c;
+        repeated = repeated && c == first;
+        countedUp = countedUp && digits < kCountedUp.size() && c == kCountedUp[digits];
+        ++digits;
+    }
+    return digits != 0 && (repeated || (countedUp && digits == kCountedUp.size()));
+}
+
+bool carriesNumber(std::string_view phone) {
+    const bool holdsLetterOrDigit =
+        std::any_of(phone.begin(), phone.end(), [](char c) { return isAsciiLetter(c) || isAsciiDigit(c); });
+    return holdsLetterOrDigit && !isPlaceholderPhone(phone);
+}
+
+}  // namespace kestran

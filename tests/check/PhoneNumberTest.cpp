@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "check/PhoneNumber.h"
+
+namespace kestran {
+namespace {
+
+TEST(PhoneNumber, PlaceholdersAndPhonesWithoutALetterOrDigitCarryNoNumber) {
+    struct Case {
+        std::string phone;
+        bool placeholder;
+        bool carriesNumber;
+    } cases[] = {
+        // No letter or digit at all.
+        {"", false, false},
+        {"   ", false, false},
+        {"( ) -", false, false},
+        {"\xc4\xb3", false, false},
+        // The constants hosts write for every caller.
+        {"0", true, false},
+        {"00-0000-0000", true, false},
+        {"555-555-5555", true, false},
+        {"999 999 9999", true, false},
+        {"123-456-7890", true, false},
+        {"(123) 456-7890", true, false},
+        {"1234567890", true, false},
+        {std::string("1\x00" "2345\xff" "67890", 12), true, false},
+        // Near forms: real numbers, checked as before.
+        {"123-456-7891", false, true},
+        {"555-555-5556", false, true},
+        {"0123456789", false, true},
+        {"1234567890 X", false, true},
+        {"12345678900", false, true},
+        {"123456789", false, true},
+        {"55", true, false},
+        {"56", false, true},
+        {"555-555-5555 ext", false, true},
+        {"A", false, true},
+        {"503-555-0142", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("phone \"" + c.phone + "\"");
+        EXPECT_EQ(isPlaceholderPhone(c.phone), c.placeholder);
+        EXPECT_EQ(carriesNumber(c.phone), c.carriesNumber);
+    }
+}
+
+}  // namespace
+}  // namespace kestran
