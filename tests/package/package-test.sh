@@ -127,10 +127,10 @@ run "$board" "$work/second"
 } | expect "$work/second"
 expect "$board/KESTRAN.DAT" <"$work/list-after-first"
 dos "Jane Q. Caller" | expect "$board/JOKER.DAT"
-[ "$(grep -c $'\r$' "$board/CALLERS.LOG")" -eq 8 ] || fail "CALLERS.LOG does not hold one eight-line report"
+[ "$(grep -c $'\r$' "$board/CALLERS.LOG")" -eq 9 ] || fail "CALLERS.LOG does not hold one nine-line report"
 grep -q $'^Found Jane Q. Caller Trying To Gain A Second Account On [0-9][0-9]-[0-9][0-9]-[0-9]\\{4\\}\r$' \
     "$board/CALLERS.LOG" || fail "CALLERS.LOG lacks the report line"
-[ "$(grep -c $'\r$' "$board/SYSOP.BBS")" -eq 16 ] || fail "SYSOP.BBS does not hold one sixteen-line notice"
+[ "$(grep -c $'\r$' "$board/SYSOP.BBS")" -eq 17 ] || fail "SYSOP.BBS does not hold one seventeen-line notice"
 [ "$(head -n 1 "$board/SYSOP.BBS")" = $'@CLS@\r' ] || fail "SYSOP.BBS does not start with @CLS@"
 
 # The packaged demo finds the unpacked kestran on the PATH and leaves the

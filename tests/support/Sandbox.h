@@ -51,6 +51,7 @@ std::string fileBytes(const std::string& path);
 
 /// The lines joined with CR LF after each, as files and redirected output hold them.
 std::string dosLines(std::initializer_list<std::string> lines);
+std::string dosLines(const std::vector<std::string>& lines);
 
 }  // namespace kestran::testing
 
