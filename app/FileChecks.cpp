@@ -83,7 +83,14 @@ std::optional<LockTarget> checkPhoneList(CheckReport& report) {
         report.problem(name + ": " + kindName(entry.kind) + ", not a regular file; every run fails");
         return std::nullopt;
     }
-    if (!entry.isLink) report.note(name + ": a file of this directory, not shared through a link");
+    // Nodes share a list through a symbolic link or through hard links
+    // (the way on Windows), which give the one file several names.
+    if (!entry.isLink && entry.names > 1) {
+        report.note(name + ": a file of this directory with " + std::to_string(entry.names) +
+                    " names (hard links), a list shared through them");
+    } else if (!entry.isLink) {
+        report.note(name + ": a file of this directory, shared with no other directory");
+    }
     if (writable(path, entry)) {
         report.ok(name + ": writable by this user (" + accessOf(entry) + ")");
     } else {

@@ -1,6 +1,5 @@
 #include "app/Run.h"
 
-#include <new>
 #include <string>
 
 #include "app/FailurePhase.h"
@@ -11,7 +10,6 @@
 #include "check/PhoneMatch.h"
 #include "check/Title.h"
 #include "io/Console.h"
-#include "io/FileFailure.h"
 #include "io/Signals.h"
 
 namespace kestran {
@@ -28,13 +26,7 @@ constexpr const char* kConfigurationMissing = "KESTRAN.CFG NOT FOUND IN CURRENT 
 constexpr const char* kDropFileMissing = " NOT FOUND IN PATH SPECIFIED IN KESTRAN.CFG!!!";
 constexpr const char* kNoNumberBefore = "NO PHONE NUMBER IN ";
 constexpr const char* kNoNumberAfter = ".... NOTHING CHECKED";
-// The progress box of a known number: each inner line names the record
-// step that follows it, and a failed step closes the box with its error.
-constexpr const char* kBoxEdge = " ----------------------------------";
-constexpr const char* kAddingName = "| ADDING NAME TO JOKER.DAT !!!     |";
-constexpr const char* kAddingReport = "| ADDING TO CALLERS.LOG !!!        |";
-constexpr const char* kCreatingNotice = "| CREATING SYSOP LOGON SCREEN !!!  |";
-constexpr const char* kBoxBottom = " ---------------------------------- ";
+// A failed record step closes the progress box with its own error line.
 constexpr const char* kNameListError = "| ERROR LOCATING JOKER.DAT !!!     |";
 constexpr const char* kCallersLogError = "| ERROR LOCATING CALLERS.LOG !!!   |";
 constexpr const char* kSysopScreenError = "| ERROR CREATING SYSOP SCREEN !!!  |";
@@ -64,12 +56,6 @@ void showSuccessTail(Console& console) {
     console.writeLine("");
 }
 
-void showBoxLine(Console& console, const char* line) {
-    console.setColour(pc::kWhite, pc::kBlack);
-    console.writeLine(line);
-}
-
-// A record step that fails closes the progress box with its own error line.
 void showBoxFailure(Console& console, const char* errorLine, const char* boxBottom) {
     console.setColour(pc::kLightRed, pc::kBlack);
     console.writeLine(errorLine);
@@ -80,13 +66,13 @@ void showBoxFailure(Console& console, const char* errorLine, const char* boxBott
 // A caller without a number (none typed, a host's fixed placeholder, or a
 // drop file with no phone line) is not checked at all: every record would
 // look like his, or every later caller like him.
-void showNoNumber(Console& console, const std::string& dropFile) {
+void showNoNumber(Console& console, const std::string& dropFileWord) {
     console.writeLine("");
     console.setColour(pc::kYellow, pc::kBlack);
-    console.writeLine(std::string(kNoNumberBefore) + dropFile + kNoNumberAfter);
+    console.writeLine(std::string(kNoNumberBefore) + dropFileWord + kNoNumberAfter);
 }
 
-void showFailure(Console& console, FailurePhase phase, const std::string& dropFile) {
+void showFailure(Console& console, FailurePhase phase, const std::string& dropFileWord) {
     switch (phase) {
     case FailurePhase::Configuration:
         console.setColour(pc::kRed, pc::kBlack);
@@ -95,15 +81,25 @@ void showFailure(Console& console, FailurePhase phase, const std::string& dropFi
     case FailurePhase::CallerAndList:
         console.writeLine("");
         console.setColour(pc::kRed, pc::kBlack);
-        console.writeLine(dropFile + kDropFileMissing);
+        console.writeLine(dropFileWord + kDropFileMissing);
         return;
     case FailurePhase::NameList:
-        return showBoxFailure(console, kNameListError, kBoxEdge);
+        return showBoxFailure(console, kNameListError, kBoxTop);
     case FailurePhase::CallersLog:
-        return showBoxFailure(console, kCallersLogError, kBoxEdge);
+        return showBoxFailure(console, kCallersLogError, kBoxTop);
     case FailurePhase::SysopScreen:
         return showBoxFailure(console, kSysopScreenError, kBoxBottom);
     }
+}
+
+// Each record step is a phase of its own, so that a failure names its file.
+FailurePhase phaseOf(OffenderStep step) {
+    switch (step) {
+    case OffenderStep::NameList: return FailurePhase::NameList;
+    case OffenderStep::CallersLog: return FailurePhase::CallersLog;
+    case OffenderStep::SysopScreen: return FailurePhase::SysopScreen;
+    }
+    return FailurePhase::SysopScreen;
 }
 
 void showCredits(Console& console) {
@@ -113,52 +109,43 @@ void showCredits(Console& console) {
 
 }  // namespace
 
-void runKestran() {
+void runKestran() noexcept {
     ignoreInterruptions();
     Console console;
-    console.clear();
 
     FailurePhase phase = FailurePhase::Configuration;
-    std::string dropFile;  // named once the configuration is read
+    std::string dropFileWord;  // the drop file as the screen names it, once known
+    bool failed = false;
     try {
+        console.clear();
         Config config = loadConfig();
         showHeader(console);
         // On the screen before the list is read, which can take a while.
         console.flush();
 
         phase = FailurePhase::CallerAndList;
-        dropFile = dropFileName(config.dropFilePath);
+        dropFileWord = dropFileName(config.dropFilePath);
         CallerInfo caller = readCallerInfo(config);
         if (!carriesNumber(caller.phone)) {
-            showNoNumber(console, dropFile);
+            showNoNumber(console, dropFileWord);
         } else {
-            if (checkAndRecord(caller, console) == Outcome::Duplicate) {
-                // Each record step may wait for another run's lock, so the
-                // line that names it is on the screen first.
-                showBoxLine(console, kBoxEdge);
-                console.writeLine(kAddingName);
-                console.flush();
-                phase = FailurePhase::NameList;
-                appendNameList(config, caller);
-                showBoxLine(console, kAddingReport);
-                console.flush();
-                phase = FailurePhase::CallersLog;
-                appendCallersLog(config, caller);
-                showBoxLine(console, kCreatingNotice);
-                console.flush();
-                phase = FailurePhase::SysopScreen;
-                appendSysopNotice(config, caller);
-                showBoxLine(console, kBoxBottom);
-            }
+            Outcome outcome = checkAndRecord(caller, console);
+            if (outcome.kind == Outcome::Duplicate)
+                recordOffender(config, caller, outcome.listedBefore, console,
+                               [&phase](OffenderStep step) { phase = phaseOf(step); });
             showSuccessTail(console);
         }
-    } catch (const FileFailure&) {
-        showFailure(console, phase, dropFile);
-    } catch (const std::bad_alloc&) {
-        // Running out of memory is a failure of the step like any other.
-        showFailure(console, phase, dropFile);
+    } catch (...) {
+        // A failing file, memory running out or anything unforeseen: each
+        // is a failure of the step, and the phase decides the words.
+        failed = true;
     }
-    showCredits(console);
+    try {
+        if (failed) showFailure(console, phase, dropFileWord);
+        showCredits(console);
+    } catch (...) {
+        // Not even these lines could be shown; the status stays 0 all the same.
+    }
 }
 
 }  // namespace kestran

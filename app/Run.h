@@ -3,7 +3,8 @@
 namespace kestran {
 
 /// One whole run for the caller on line, from the cleared screen to the
-/// closing credits. Never throws: every failure ends in its phase's lines.
-void runKestran();
+/// closing credits. Never throws: every failure, of whatever kind, ends in
+/// its phase's lines and the credits.
+void runKestran() noexcept;
 
 }  // namespace kestran

@@ -9,13 +9,14 @@
 # the table gives the median round with the range of the three. Then the
 # LF-only list beside the CR LF one (the same records), a list with a 64 MiB
 # zero-filled region beside the clean one of its size, and the peak resident
-# size of each kestran run. Prints the table and writes
-# docs/benchmarks/results.md, docs/benchmarks/run-time.svg and
-# docs/benchmarks/shapes.svg. A benchmark, not a test: nothing fails on the
-# figures; a list on which kestran gives another answer than the floor is
-# reported and not timed.
+# size of each kestran run. Prints the table and writes results.md,
+# run-time.svg and shapes.svg into build-bench/benchmarks/, or, with
+# --update-docs, over the tracked ones in docs/benchmarks/. A benchmark, not
+# a test: nothing fails on the figures; a list on which kestran gives
+# another answer than the floor is reported and not timed.
 #
 #     bench/run.sh            # the whole benchmark, a minute or two
+#     bench/run.sh --update-docs    # the same, the results into docs/benchmarks/
 #     RUNS=10 bench/run.sh    # fewer timed runs per command and round (40)
 #     ROUNDS=5 bench/run.sh   # more rounds (3), for a busy machine
 set -euo pipefail
@@ -24,7 +25,16 @@ root=$(cd "$here/.." && pwd)
 runs=${RUNS:-40}
 rounds=${ROUNDS:-3}
 jobs=${JOBS:-2}
-out=$root/docs/benchmarks
+# Release build of its own, with the Google Benchmark when the library is there.
+build=$root/build-bench
+# A sysop measuring his own machine keeps a clean checkout: the tracked
+# results change only when asked.
+out=$build/benchmarks
+case ${1:-} in
+"") ;;
+--update-docs) out=$root/docs/benchmarks ;;
+*) echo "usage: $0 [--update-docs]" >&2; exit 2 ;;
+esac
 
 # The tools it needs, with the Debian package of each.
 declare -A packageOf=([cmake]=cmake [g++]=g++ [hyperfine]=hyperfine [rg]=ripgrep [python3]=python3
@@ -42,8 +52,6 @@ if [ ${#missing[@]} -gt 0 ]; then
     fi
 fi
 
-# Release build of its own, with the Google Benchmark when the library is there.
-build=$root/build-bench
 withBenchmark=OFF
 dpkg-query -W -f='${Status}' libbenchmark-dev 2>/dev/null | grep -q 'install ok installed' && withBenchmark=ON
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKESTRAN_BENCHMARKS=$withBenchmark >/dev/null
@@ -221,6 +229,7 @@ rm -rf "$clean" "$zeros" "$work/2M.master" "$work/2M-zeros.master"
 
 machine="$(lscpu | sed -n 's/^Model name: *//p' | head -1), $(nproc) cores, Linux $(uname -r)"
 mkdir -p "$out"
+echo "== results in $out"
 LC_ALL=C python3 "$here/report.py" "$work" "$out" "$rounds" "$runs" "$machine" "$(hyperfine --version)" \
     "$(rg --version | head -1)" "$(g++ --version | head -1)"
 

@@ -7,13 +7,44 @@ namespace kestran {
 
 namespace {
 
-// The three sentences shared by the report and the notice.
+// How much of the matched list line the records show: enough for a
+// record's number, name and the start of its place, short enough for one
+// line of the sysop's screen with its label.
+constexpr std::size_t kListedBeforeLength = 60;
+
+}  // namespace
+
+// The caller's bytes as the report and the notice show them. The sysop
+// reads both on a terminal, through a host that acts on its own display
+// codes (@X.. colours, @CLS@, @OK@, and pipe codes such as |CL and |16): a
+// caller's control bytes (escape sequences, backspaces), at signs and
+// pipes would run there, so each becomes a question mark. Bytes above 127
+// are the PC's own letters and stay.
+std::string defused(std::string_view callerBytes) {
+    std::string shown(callerBytes);
+    for (char& c : shown) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte == 127 || c == '@' || c == '|') c = '?';
+    }
+    return shown;
+}
+
+namespace {
+
+// The sentences shared by the report and the notice.
 std::string foundLine(const CallerInfo& caller, ClockSource clock) {
     return "Found " + defused(caller.name) + " Trying To Gain A Second Account On " + formatDate(clock());
 }
 
 std::string phoneLine(const CallerInfo& caller) {
     return "Using The Phone Number " + defused(caller.phone) + " And Added This Account To JOKER.DAT!!";
+}
+
+// The list line is another caller's bytes, or a hand-edited line: cut
+// first, so that a control byte just past the cut cannot count, then shown
+// like the caller's.
+std::string listedBeforeLine(std::string_view listedBefore) {
+    return "Listed Before As: " + defused(listedBefore.substr(0, kListedBeforeLength));
 }
 
 std::string timeLine(const CallerInfo& caller, ClockSource clock) {
@@ -27,21 +58,7 @@ std::string banner() {
 
 }  // namespace
 
-// The sysop reads the report and the notice on a terminal, through a host
-// that acts on its own display codes (@X.. colours, @CLS@, @OK@): a
-// caller's control bytes (escape sequences, backspaces) and at signs would
-// run there, so each becomes a question mark. Bytes above 127 are the PC's
-// own letters and stay.
-std::string defused(std::string_view callerBytes) {
-    std::string shown(callerBytes);
-    for (char& c : shown) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 32 || byte == 127 || c == '@') c = '?';
-    }
-    return shown;
-}
-
-std::vector<std::string> callersLogReport(const CallerInfo& caller, ClockSource clock) {
+std::vector<std::string> callersLogReport(const CallerInfo& caller, std::string_view listedBefore, ClockSource clock) {
     std::vector<std::string> lines;
     lines.push_back(std::string(47, '*'));
     lines.push_back(std::string("* - - - - -") + kTitle + "- - - - - *");
@@ -49,12 +66,14 @@ std::vector<std::string> callersLogReport(const CallerInfo& caller, ClockSource 
     lines.push_back(std::string(79, '-'));
     lines.push_back(foundLine(caller, clock));
     lines.push_back(phoneLine(caller));
+    lines.push_back(listedBeforeLine(listedBefore));
     lines.push_back(timeLine(caller, clock));
     lines.push_back(std::string(79, '-'));
     return lines;
 }
 
-std::vector<std::string> sysopNotice(const CallerInfo& caller, ClockSource clock) {
+std::vector<std::string> sysopNotice(const CallerInfo& caller, std::string_view listedBefore, NoticeForm form,
+                                     ClockSource clock) {
     std::vector<std::string> lines;
     lines.push_back("@CLS@");
     lines.push_back("");
@@ -65,13 +84,15 @@ std::vector<std::string> sysopNotice(const CallerInfo& caller, ClockSource clock
     lines.push_back("");
     lines.push_back("@X0F" + foundLine(caller, clock));
     lines.push_back(phoneLine(caller));
+    lines.push_back(listedBeforeLine(listedBefore));
     lines.push_back(timeLine(caller, clock));
     lines.push_back("");
     lines.push_back(banner());
     lines.push_back("");
     lines.push_back("");
     lines.push_back("@X08" + std::string(28, ' ') + "Press Enter To Continue@OK@");
-    lines.push_back("");
+    for (std::string& line : lines) line = inNoticeForm(line, form);
+    lines.push_back(noticeEnd(form));
     return lines;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "check/CallerInfo.h"
+#include "check/NoticeForm.h"
 #include "io/Clock.h"
 
 namespace kestran {
@@ -13,16 +14,19 @@ namespace kestran {
 using ClockSource = ClockReading (*)();
 
 /// The caller's bytes as the report, the notice and the set-up check show
-/// them: control bytes, DEL and at signs become question marks.
+/// them: control bytes, DEL, at signs and pipes become question marks.
 std::string defused(std::string_view callerBytes);
 
-/// The eight lines of the callers-log report. The date and the time are
-/// each read from the clock for the line that holds them; the caller's
-/// control bytes, DEL and at signs are shown as question marks.
-std::vector<std::string> callersLogReport(const CallerInfo& caller, ClockSource clock);
+/// The nine lines of the callers-log report, naming the phone-list line
+/// that holds the number (its first 60 bytes). The date and the time are
+/// each read from the clock for the line that holds them; control bytes,
+/// DEL, at signs and pipes of the caller and of the list line are shown as
+/// question marks.
+std::vector<std::string> callersLogReport(const CallerInfo& caller, std::string_view listedBefore, ClockSource clock);
 
-/// The sixteen lines of the sysop logon screen notice, display codes and
-/// all, read from the clock and shown like the report.
-std::vector<std::string> sysopNotice(const CallerInfo& caller, ClockSource clock);
+/// The seventeen lines of the sysop logon screen notice, its display codes
+/// written in the form, read from the clock and shown like the report.
+std::vector<std::string> sysopNotice(const CallerInfo& caller, std::string_view listedBefore, NoticeForm form,
+                                     ClockSource clock);
 
 }  // namespace kestran

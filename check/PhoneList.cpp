@@ -1,6 +1,8 @@
 #include "check/PhoneList.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "check/PhoneMatch.h"
 #include "io/TextFile.h"
@@ -29,21 +31,21 @@ Outcome checkAndRecord(const CallerInfo& caller, Console& console) {
     // until the new record is on disk, so none misses a number another is
     // adding and no two records land on the same place.
     TextFile list = TextFile::openForReadingAndAppending(kPhoneListName);
-    const bool duplicate = scanForPhone(list, caller.phone);  // one pass, stops at the first match
-    if (!duplicate) list.writeLine(recordFor(caller));
+    std::optional<std::string> matched = scanForPhone(list, caller.phone);  // one pass, stops at the first match
+    if (!matched) list.writeLine(recordFor(caller));
     list.close();
 
-    if (duplicate) {
+    if (matched) {
         console.setColour(pc::kRed, pc::kBlack);
         console.writeLine("");
         console.writeLine(kDuplicateWarning);
         console.writeLine("");
-        return Outcome::Duplicate;
+        return {Outcome::Duplicate, std::move(*matched)};
     }
     console.writeLine("");
     console.setColour(pc::kLightCyan, pc::kBlack);
     console.writeLine(kNewNumberLine);
-    return Outcome::NewNumber;
+    return {Outcome::NewNumber, {}};
 }
 
 }  // namespace kestran

@@ -242,7 +242,7 @@ bool lineMatches(std::string_view line, std::string_view upperPhone) {
     return !line.empty() && findUpperCased(line, upperPhone) != std::string_view::npos;
 }
 
-bool scanForPhone(TextFile& list, std::string_view phone) {
+std::optional<std::string> scanForPhone(TextFile& list, std::string_view phone) {
     const std::string upperPhone = upperCaseAscii(phone);
     // A phone free of line-end and dropped bytes is looked for in whole runs
     // of lines (see TextFile::peekLines). Any other phone is looked for line
@@ -257,7 +257,8 @@ bool scanForPhone(TextFile& list, std::string_view phone) {
         std::string_view lines = readNextAlone ? std::string_view{} : list.peekLines();
         readNextAlone = !searchRuns;
         if (lines.empty()) {
-            if (lineMatches(list.readLineView(), upperPhone)) return true;
+            const std::string_view line = list.readLineView();
+            if (lineMatches(line, upperPhone)) return std::string(line);
             continue;
         }
         std::size_t found = findInRun(lines, phoneTest, choice);
@@ -269,13 +270,13 @@ bool scanForPhone(TextFile& list, std::string_view phone) {
             list.skipLinesBefore(found);
             readNextAlone = true;
         } else {
-            // The rest of the matching line is read, to leave the list past it.
-            list.skipPeeked(found);
-            list.readLineView();
-            return true;
+            // The matching line is read whole, to hand it back and to leave
+            // the list past it.
+            list.skipLinesBefore(found);
+            return std::string(list.readLineView());
         }
     }
-    return false;
+    return std::nullopt;
 }
 
 }  // namespace kestran

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,8 +24,8 @@ std::size_t findUpperCased(std::string_view text, std::string_view upperPhone);
 bool lineMatches(std::string_view line, std::string_view upperPhone);
 
 /// Reads the list line by line from its read position until a line matches
-/// the phone (true, the list then read just past that line) or the data
-/// ends (false). Throws FileFailure where readLine would.
-bool scanForPhone(TextFile& list, std::string_view phone);
+/// the phone (that line as readLine gives it, the list then read just past
+/// it) or the data ends (nothing). Throws FileFailure where readLine would.
+std::optional<std::string> scanForPhone(TextFile& list, std::string_view phone);
 
 }  // namespace kestran

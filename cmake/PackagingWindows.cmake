@@ -1,7 +1,8 @@
 # The Windows package: a ZIP (`cpack -G ZIP` in the build directory, or the
-# `package` target) holding kestran.exe, the README, the manual and the
-# licence as plain text with CR LF line ends, and the example board, all in
-# one folder.
+# `package` target) holding kestran.exe, the Windows README, the manual and
+# the licence as plain text with CR LF line ends, and the example board, all
+# in one folder, KESTRAN, so that unpacking it into C:\ gives the C:\KESTRAN
+# that the README's commands use.
 
 find_program(KESTRAN_MANDOC mandoc)
 find_program(KESTRAN_COL col)
@@ -10,31 +11,31 @@ set(readme ${PROJECT_BINARY_DIR}/README.TXT)
 set(licence ${PROJECT_BINARY_DIR}/LICENSE.TXT)
 if(KESTRAN_MANDOC AND KESTRAN_COL)
   # The manual page as a terminal would show it, without the overstrikes
-  # for bold and underline, as plain ASCII.
+  # for bold and underline, as plain ASCII, made the Windows manual first.
   add_custom_command(OUTPUT ${manual}
-    COMMAND sh -c "'${KESTRAN_MANDOC}' -T ascii '${PROJECT_SOURCE_DIR}/man/kestran.1' | '${KESTRAN_COL}' -bx | sed 's/$/\\r/' > '${manual}'"
-    DEPENDS ${PROJECT_SOURCE_DIR}/man/kestran.1 VERBATIM)
+    COMMAND sh -c "sed -f '${PROJECT_SOURCE_DIR}/cmake/windows-manual.sed' '${PROJECT_SOURCE_DIR}/man/kestran.1' | '${KESTRAN_MANDOC}' -T ascii | '${KESTRAN_COL}' -bx | sed 's/$/\\r/' > '${manual}'"
+    DEPENDS ${PROJECT_SOURCE_DIR}/man/kestran.1 ${PROJECT_SOURCE_DIR}/cmake/windows-manual.sed VERBATIM)
 else()
   message(WARNING "mandoc and col are needed for the manual in the Windows package")
   add_custom_command(OUTPUT ${manual} COMMAND ${CMAKE_COMMAND} -E false)
 endif()
 add_custom_command(OUTPUT ${readme}
-  COMMAND sh -c "sed 's/$/\\r/' '${PROJECT_SOURCE_DIR}/README.md' > '${readme}'"
-  DEPENDS ${PROJECT_SOURCE_DIR}/README.md VERBATIM)
+  COMMAND sh -c "sed 's/$/\\r/' '${PROJECT_SOURCE_DIR}/docs/windows/README.TXT' > '${readme}'"
+  DEPENDS ${PROJECT_SOURCE_DIR}/docs/windows/README.TXT VERBATIM)
 add_custom_command(OUTPUT ${licence}
   COMMAND sh -c "sed 's/$/\\r/' '${PROJECT_SOURCE_DIR}/LICENSE' > '${licence}'"
   DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE VERBATIM)
 add_custom_target(kestran_documents ALL DEPENDS ${manual} ${readme} ${licence})
 
-install(TARGETS kestran RUNTIME DESTINATION .)
-install(FILES ${readme} ${manual} ${licence} DESTINATION .)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/example/board/ DESTINATION EXAMPLE)
+install(TARGETS kestran RUNTIME DESTINATION KESTRAN)
+install(FILES ${readme} ${manual} ${licence} DESTINATION KESTRAN)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/example/board/ DESTINATION KESTRAN/EXAMPLE)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME kestran)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Kestran Team")
 set(CPACK_PACKAGE_FILE_NAME kestran-${PROJECT_VERSION}-windows-x64)
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

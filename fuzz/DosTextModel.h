@@ -73,11 +73,20 @@ inline std::size_t appendPosition(const std::string& bytes) {
     return bytes.size();
 }
 
+/// Where appended text starts: at the append position, or behind a CR LF
+/// there when the bytes before it end in neither CR nor LF, so that the
+/// text starts a line of its own.
+inline std::size_t appendedTextStart(const std::string& bytes) {
+    std::size_t at = appendPosition(bytes);
+    const bool startsLine = at == 0 || bytes[at - 1] == '\r' || bytes[at - 1] == '\n';
+    return startsLine ? at : at + 2;
+}
+
 /// The file after text is appended to bytes: overwritten from the append
-/// position, never shortened.
+/// position, never shortened, on a line of its own.
 inline std::string appended(const std::string& bytes, const std::string& text) {
     std::size_t at = appendPosition(bytes);
-    std::string result = bytes.substr(0, at) + text;
+    std::string result = bytes.substr(0, at) + (appendedTextStart(bytes) == at ? "" : "\r\n") + text;
     if (bytes.size() > result.size()) result += bytes.substr(result.size());
     return result;
 }

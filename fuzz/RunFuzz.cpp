@@ -68,7 +68,7 @@ void requireAppended(const std::optional<std::string>& before, const std::option
     std::string old = before.value_or("");
     std::string wanted = appended(old, text.text);
     require(after->size() == wanted.size());
-    std::size_t at = appendPosition(old);
+    std::size_t at = appendedTextStart(old);
     std::size_t nextDigit = 0;
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         if (nextDigit < text.digits.size() && i == at + text.digits[nextDigit]) {
@@ -80,15 +80,17 @@ void requireAppended(const std::optional<std::string>& before, const std::option
     }
 }
 
-// How the report and the notice show a caller's bytes: control bytes, DEL
-// and at signs as question marks.
+// How the report and the notice show a caller's bytes and the matched list
+// line: control bytes, DEL, at signs and pipes as question marks.
 std::string shown(std::string bytes) {
     for (char& c : bytes)
-        if (static_cast<unsigned char>(c) < 32 || c == 127 || c == '@') c = '?';
+        if (static_cast<unsigned char>(c) < 32 || c == 127 || c == '@' || c == '|') c = '?';
     return bytes;
 }
 
-Expected report(const std::string& callerName, const std::string& callerPhone) {
+std::string listedLine(const std::string& matched) { return "Listed Before As: " + shown(matched.substr(0, 60)); }
+
+Expected report(const std::string& callerName, const std::string& callerPhone, const std::string& matched) {
     const std::string name = shown(callerName);
     const std::string phone = shown(callerPhone);
     Expected e;
@@ -96,23 +98,29 @@ Expected report(const std::string& callerName, const std::string& callerPhone) {
     e.line(std::string(47, '*')).line(std::string(79, '-'));
     e.add("Found " + name + " Trying To Gain A Second Account On ").date().line();
     e.line("Using The Phone Number " + phone + " And Added This Account To JOKER.DAT!!");
+    e.line(listedLine(matched));
     e.add("Time Was ").time().line(" When " + name + " Was Caught!");
     e.line(std::string(79, '-'));
     return e;
 }
 
-Expected notice(const std::string& callerName, const std::string& callerPhone) {
+// The notice of a SYSOP.ANS, in ANSI form.
+Expected notice(const std::string& callerName, const std::string& callerPhone, const std::string& matched) {
     const std::string name = shown(callerName);
     const std::string phone = shown(callerPhone);
-    std::string banner = std::string(5, ' ') + "@X0B" + std::string(10, '-') + "@X0D" + std::string(10, '=') +
-                         "@X08*@X01 " + kestran::kTitle + " @X08*@X0D" + std::string(10, '=') + "@X0B" +
-                         std::string(10, '-');
+    const std::string cyan = "\033[0;1;36;40m", magenta = "\033[0;1;35;40m", grey = "\033[0;1;30;40m";
+    std::string banner = std::string(5, ' ') + cyan + std::string(10, '-') + magenta + std::string(10, '=') + grey +
+                         "*\033[0;34;40m " + kestran::kTitle + " " + grey + "*" + magenta + std::string(10, '=') +
+                         cyan + std::string(10, '-');
     Expected e;
-    e.line("@CLS@").line().line(std::string(31, ' ') + "@X84ATTENTION SYSOP!").line().line().line(banner).line();
-    e.add("@X0FFound " + name + " Trying To Gain A Second Account On ").date().line();
+    e.line("\033[2J\033[H").line().line(std::string(31, ' ') + "\033[0;5;31;40mATTENTION SYSOP!").line().line();
+    e.line(banner).line();
+    e.add("\033[0;1;37;40mFound " + name + " Trying To Gain A Second Account On ").date().line();
     e.line("Using The Phone Number " + phone + " And Added This Account To JOKER.DAT!!");
+    e.line(listedLine(matched));
     e.add("Time Was ").time().line(" When " + name + " Was Caught!");
-    e.line().line(banner).line().line().line("@X08" + std::string(28, ' ') + "Press Enter To Continue@OK@").line();
+    e.line().line(banner).line().line().line(grey + std::string(28, ' ') + "Press Enter To Continue");
+    e.line("\033[0m");
     return e;
 }
 
@@ -203,6 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     bool listRead = false;
     bool duplicate = false;
+    std::string matched;
     if (callerRead) {
         ModelReader scan{before[1].value_or("")};
         listRead = true;
@@ -213,6 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
             duplicate = lineHolds(line, phone);
+            if (duplicate) matched = line;
         }
     }
 
@@ -233,8 +243,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (!failed && duplicate) {
         requireAppended(before[2], after[2], Expected().line(name));
-        requireAppended(before[3], after[3], report(name, phone));
-        requireAppended(before[4], after[4], notice(name, phone));
+        requireAppended(before[3], after[3], report(name, phone, matched));
+        requireAppended(before[4], after[4], notice(name, phone, matched));
     } else {
         for (int i = 2; i < 5; ++i) require(after[i] == before[i]);
     }

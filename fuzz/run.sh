@@ -9,8 +9,15 @@ root=$PWD  # absolute: the run target changes its directory
 seconds=${1:-60}
 jobs=$(nproc 2>/dev/null || echo 2)
 
-cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++
-cmake --build build-fuzz -j "$jobs"
+# The options are given every time, so that a build-fuzz/ configured
+# otherwise before is set right again; one made from fuzz/ alone, as the
+# fuzz build once was, is made anew.
+if [ -f build-fuzz/CMakeCache.txt ] && ! grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$root" build-fuzz/CMakeCache.txt; then
+    rm -rf build-fuzz
+fi
+cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DKESTRAN_FUZZ=ON -DBUILD_TESTING=OFF \
+    -DKESTRAN_SANITIZE=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build-fuzz -j "$jobs" --target line_reader_fuzz run_fuzz
 mkdir -p build-fuzz/artifacts
 
 for target in line_reader run; do
@@ -19,7 +26,7 @@ for target in line_reader run; do
     mkdir -p "$scratch"
     echo "fuzzing $target for $seconds s"
     # No controlling terminal: a run's screen must not reach the tester's.
-    setsid -w "build-fuzz/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -max_len=4096 \
+    setsid -w "build-fuzz/fuzz/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -max_len=4096 \
         -artifact_prefix="$root/build-fuzz/artifacts/" -print_final_stats=1 \
         "$scratch" "$root/fuzz/corpus/$target" 2>"build-fuzz/$target.log" ||
         { tail -n 40 "build-fuzz/$target.log"; exit 1; }

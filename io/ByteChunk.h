@@ -5,6 +5,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "io/CpuFeatures.h"
+
 // KESTRAN_SINGLE_CHUNK_LOOP builds the plain loop alone; the sanitizer build
 // sets it, so the tests also run the loop that processors without AVX2 get.
 #if defined(__x86_64__) && !defined(KESTRAN_SINGLE_CHUNK_LOOP)
@@ -103,8 +105,6 @@ struct Avx2Chunks {
 
 /// True when the processor and the operating system run AVX2 code; asked
 /// of the processor once per run.
-bool processorRunsAvx2() noexcept;
-
 inline bool useAvx2Loop() noexcept {
     static const bool avx2 = processorRunsAvx2();
     return avx2;

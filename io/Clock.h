@@ -13,7 +13,8 @@ struct ClockReading {
     int hundredths = 0;
 };
 
-/// Reads the local date and time now.
+/// Reads the local date and time now; all zeros when the system cannot
+/// tell them.
 ClockReading readLocalClock();
 
 }  // namespace kestran

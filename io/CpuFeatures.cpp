@@ -1,3 +1,5 @@
+#include "io/CpuFeatures.h"
+
 #include "io/ByteChunk.h"
 
 #ifdef KESTRAN_HAS_AVX2_LOOP

@@ -11,8 +11,10 @@ namespace kestran {
 struct FileFailure {
     std::string operation;  ///< the call or rule that failed, e.g. "open"
     std::string path;       ///< the host path involved, when there is one
-    int error = 0;          ///< the system's error code (errno, or GetLastError on
-                            ///< Windows) of the failed call, or 0 for a rule
+    int error = 0;          ///< the failed call's error code, in the platform's one
+                            ///< kind: errno on POSIX, GetLastError on Windows;
+                            ///< 0 for a rule no call reported (a wait that ran
+                            ///< out, a name that cannot be a file's)
 };
 
 }  // namespace kestran

@@ -1,6 +1,5 @@
 #include "io/FileLock.h"
 
-#include <cerrno>
 #include <cstdint>
 
 #include "io/FileFailure.h"
@@ -20,7 +19,7 @@ void lockFile(sys::FileHandle fd, const std::string& path) {
     const std::int64_t deadline = sys::steadyMilliseconds() + kLockWaitMilliseconds;
     for (int attempt = 0;; ++attempt) {
         if (sys::tryLockExclusive(fd, path) != sys::LockAttempt::HeldElsewhere) return;
-        if (sys::steadyMilliseconds() >= deadline) throw FileFailure{"lock wait", path, ETIMEDOUT};
+        if (sys::steadyMilliseconds() >= deadline) throw FileFailure{"lock wait", path, 0};
         sys::sleepMilliseconds(pauseBefore(attempt));
     }
 }

@@ -1,6 +1,5 @@
 #include "io/HostPath.h"
 
-#include <cerrno>
 #include <optional>
 
 #include "io/FileFailure.h"
@@ -45,12 +44,12 @@ std::string_view fileNamePart(std::string_view dosName) {
 
 std::string hostSpelling(std::string_view dosName) {
     // DOS could not open a file without a name; neither can we.
-    if (dosName.empty()) throw FileFailure{"hostPath", "", ENOENT};
+    if (dosName.empty()) throw FileFailure{"hostPath", "", 0};
 
     std::string name(withoutDrive(dosName));
     for (char& c : name)
         if (c == '\\') c = '/';
-    if (name.empty()) throw FileFailure{"hostPath", std::string(dosName), ENOENT};
+    if (name.empty()) throw FileFailure{"hostPath", std::string(dosName), 0};
     // Where the file system takes DOS names itself, they are used as they
     // stand: its own matching of letter case and drives is the DOS one.
     if (sys::hostTakesDosNames()) return std::string(dosName);

@@ -1,6 +1,8 @@
 #include "io/Signals.h"
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 
 #include "io/System.h"
 
@@ -8,20 +10,25 @@ namespace kestran {
 
 namespace {
 
-// Kept in plain static storage: the handler runs as a signal handler (or
-// on a thread of its own on Windows) and may only use what is safe there.
+// Read by the handler, which runs as a signal handler (or on a thread of
+// its own on Windows) and may only use what is safe there. They are set
+// inside a hold, so the handler never sees them half written; the length
+// and the terminal are lock-free atomics besides, so that the handler reads
+// what the hold's end published.
 char restoreBytes[64];
-std::size_t restoreLength = 0;
-sys::FileHandle restoreTerminal = sys::kNoFile;
+volatile std::sig_atomic_t restoreLength = 0;
+std::atomic<sys::FileHandle> restoreTerminal{sys::kNoFile};
+static_assert(std::atomic<sys::FileHandle>::is_always_lock_free);
 
 void onTermination() {
-    sys::writeQuietly(restoreTerminal, std::string_view(restoreBytes, restoreLength));
+    const auto length = static_cast<std::size_t>(restoreLength);
+    sys::writeQuietly(restoreTerminal.load(), std::string_view(restoreBytes, length));
     sys::exitNow(0);
 }
 
 }  // namespace
 
-void ignoreInterruptions() {
+void ignoreInterruptions() noexcept {
     sys::ignoreInterruptions();
     sys::onTerminationRequest(onTermination);
 }
@@ -32,9 +39,11 @@ TerminationHold::TerminationHold() { sys::holdTermination(); }
 TerminationHold::~TerminationHold() { sys::releaseTermination(); }
 
 void restoreTerminalOnTermination(sys::FileHandle terminal, std::string_view restore) {
-    restoreLength = std::min(restore.size(), sizeof restoreBytes - 1);
-    std::copy_n(restore.data(), restoreLength, restoreBytes);
-    restoreTerminal = terminal;
+    TerminationHold hold;
+    const std::size_t length = std::min(restore.size(), sizeof restoreBytes - 1);
+    std::copy_n(restore.data(), length, restoreBytes);
+    restoreLength = static_cast<std::sig_atomic_t>(length);
+    restoreTerminal.store(terminal);
 }
 
 }  // namespace kestran

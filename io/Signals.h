@@ -6,11 +6,12 @@
 
 namespace kestran {
 
-/// Makes Ctrl-C, Ctrl-Break, a terminal hang-up and a closed pipe harmless,
-/// so that none of them stops the file work half way. A request to end the
+/// Makes Ctrl-C, Ctrl-Break, a terminal hang-up, a closed pipe, a stop from
+/// the terminal and a file-size limit harmless, so that none of them stops
+/// the file work half way or holds a lock for ever. A request to end the
 /// process (SIGTERM, or a closed console window on Windows) still ends the
 /// run, with status 0 like every other run.
-void ignoreInterruptions();
+void ignoreInterruptions() noexcept;
 
 /// While one lives, a request to end waits: it ends the run only once the object
 /// is gone, so that a record being written is whole (or put back) first.

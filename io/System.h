@@ -13,6 +13,10 @@
 // either the whole job done or a FileFailure. The declarations are grouped
 // by how they fail.
 
+namespace kestran {
+struct ClockReading;
+}
+
 namespace kestran::sys {
 
 /// An open file, terminal or console: a descriptor on POSIX, a HANDLE on
@@ -25,8 +29,8 @@ inline constexpr FileHandle kNoFile = -1;
 /// How a file is opened.
 enum class Access {
     ReadOnly,
-    ReadWriteCreate,  ///< read and write, created (readable and writable by all the umask allows) when missing,
-                      ///< but never where a symbolic link to nothing stands: that fails
+    ReadWriteCreate,  ///< read and write, created when missing (as the umask allows, but always writable by its
+                      ///< owner), but never where a symbolic link to nothing stands: that fails
 };
 
 /// What kind of file an open file is.
@@ -38,6 +42,20 @@ struct FileStatus {
     FileKind kind = FileKind::Other;
     bool anyWriteBit = false;  ///< the file may be written to at all (a write bit; not read-only on Windows)
 };
+
+/// Where the bytes of one write lie in the file: from start up to end, as
+/// far as they got when the write failed. After a write at the end, the
+/// run of them that came last when another writer's bytes fell in between.
+struct Landed {
+    std::int64_t start = -1;
+    std::int64_t end = -1;
+};
+
+/// The byte that runs lock a shared file on: far past any data, so that the
+/// lock never keeps anyone from the data itself, even where locks are
+/// mandatory, as on Windows. Every platform locks this same byte, so Linux
+/// and Windows nodes sharing one list wait for each other.
+inline constexpr std::int64_t kLockOffset = std::int64_t{1} << 62;
 
 /// How an attempt to lock came out.
 enum class LockAttempt { Locked, HeldElsewhere, Unsupported };
@@ -54,6 +72,7 @@ struct EntryStatus {
     bool anyWriteBit = false;  ///< as in FileStatus
     int permissions = -1;      ///< the permission bits of the mode, -1 where there are none
     std::int64_t owner = -1;   ///< the owner's user id, -1 where there is none
+    std::int64_t names = 1;    ///< how many names (hard links) the file has
 };
 
 // ---- Throw FileFailure when the call fails ----
@@ -74,8 +93,14 @@ std::size_t readAt(FileHandle file, char* buffer, std::size_t size, std::int64_t
                    const std::string& path);
 
 /// Writes all bytes at offset, in one call where the system takes them at
-/// once; fails unless every byte landed.
-void writeAllAt(FileHandle file, std::string_view bytes, std::int64_t offset, const std::string& path);
+/// once; fails unless every byte landed; landed tells where they went.
+void writeAllAt(FileHandle file, std::string_view bytes, std::int64_t offset, Landed& landed, const std::string& path);
+
+/// Writes all bytes at the file's end as it is at the moment of the write,
+/// so that what another writer appended meanwhile stays before them, in one
+/// call where the system takes them at once; fails unless every byte
+/// landed; landed tells where they went.
+void appendAll(FileHandle file, std::string_view bytes, Landed& landed, const std::string& path);
 
 /// The status of an open file.
 FileStatus fileStatus(FileHandle file, const std::string& path);
@@ -88,12 +113,9 @@ void clearNonBlocking(FileHandle file, const std::string& path);
 void truncateFile(FileHandle file, std::int64_t size, const std::string& path);
 
 /// Tries once, without waiting, to take the exclusive lock that runs share
-/// files under: a lock on one byte far past any data (so that it never
-/// keeps anyone from the data itself, even where locks are mandatory, as on
-/// Windows), held by the open file rather than the process, so that two
-/// opens conflict even within one process. Every platform locks the same
-/// byte, so Linux and Windows nodes sharing one list wait for each other.
-/// Unsupported when the file system cannot lock at all.
+/// files under: a lock on the byte at kLockOffset, held by the open file
+/// rather than the process, so that two opens conflict even within one
+/// process. Unsupported when the file system cannot lock at all.
 LockAttempt tryLockExclusive(FileHandle file, const std::string& path);
 
 /// Tries once, without waiting, to take a shared lock on the byte that
@@ -111,12 +133,18 @@ std::vector<std::string> directoryEntries(const std::string& path);
 void closeQuietly(FileHandle file) noexcept;
 
 /// Writes as much as it can and ignores every failure: the screen must
-/// never stop the file work. Safe in a signal handler; on an old Windows
-/// console without escape sequences it turns the program's few ANSI
-/// sequences into console calls.
+/// never stop the file work. Safe in the handler onTerminationRequest
+/// installs: on POSIX one write call at a time, as a signal handler may; on
+/// Windows, where that handler runs on a thread of its own, writes to an old
+/// console without escape sequences (whose few ANSI sequences are turned
+/// into console calls, with state kept between calls) take turns.
 void writeQuietly(FileHandle file, std::string_view bytes) noexcept;
 
 /// True when an entry of that exact name exists (links are not followed).
+/// False as well when the system cannot tell (no search permission on a
+/// directory above it, a loop of links): callers take it as missing and
+/// look the name up part by part, where a directory that cannot be listed
+/// fails.
 bool entryExists(const std::string& path) noexcept;
 
 /// What the name is, following a symbolic link but saying that it is one.
@@ -132,6 +160,11 @@ std::int64_t currentUser() noexcept;
 /// True where the file system takes DOS names itself (drive letters,
 /// backslashes, any letter case), so that they are used as they stand.
 bool hostTakesDosNames() noexcept;
+
+/// The local date and time of day to the hundredth of a second; all zeros
+/// when the system cannot tell them (a clock that cannot be read, a date
+/// that local time cannot express).
+ClockReading localClock() noexcept;
 
 /// A steady clock in milliseconds, for bounding waits.
 std::int64_t steadyMilliseconds() noexcept;
@@ -162,8 +195,9 @@ void releaseTerminal(FileHandle terminal) noexcept;
 
 // ---- The process ----
 
-/// Makes Ctrl-C, Ctrl-Break (or SIGQUIT), a hang-up and a closed pipe
-/// harmless.
+/// Makes Ctrl-C, Ctrl-Break (or SIGQUIT), a hang-up, a closed pipe, a stop
+/// from the terminal (SIGTSTP, SIGTTIN, SIGTTOU) and a file-size limit
+/// (SIGXFSZ, so that the write fails instead) harmless.
 void ignoreInterruptions() noexcept;
 
 /// Calls handler when the process is asked to end (SIGTERM, or a closed

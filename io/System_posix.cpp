@@ -7,18 +7,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 
+#include "io/Clock.h"
 #include "io/FileFailure.h"
 
 namespace kestran::sys {
 
 namespace {
-
-// The locked byte: far past any data, the same byte that the Windows build
-// locks, since Windows locks are mandatory and must never cover the data.
-constexpr off_t kLockOffset = off_t{1} << 62;
 
 [[noreturn]] void fail(const char* operation, const std::string& path, int error) {
     throw FileFailure{operation, path, error};
@@ -41,10 +39,12 @@ void setHandler(int signalNumber, void (*handler)(int)) {
     ::sigaction(signalNumber, &action, nullptr);
 }
 
-void (*terminationHandler)() = nullptr;
+// Lock-free, so that the signal handler may read it.
+std::atomic<void (*)()> terminationHandler{nullptr};
+static_assert(std::atomic<void (*)()>::is_always_lock_free);
 
 void onTerminationSignal(int) {
-    if (terminationHandler != nullptr) terminationHandler();
+    if (void (*handler)() = terminationHandler.load(); handler != nullptr) handler();
     ::_exit(0);
 }
 
@@ -54,6 +54,19 @@ int openOnce(const std::string& path, int flags) {
     do {
         fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Creates the file, keeping its owner's write bit whatever the umask: one
+// created read-only would be refused on this run and every later one. The
+// umask still decides every other bit. The descriptor, or -1 with errno set.
+int createOnce(const std::string& path, int flags) {
+    const mode_t umask = ::umask(0);
+    ::umask(umask & ~mode_t{S_IWUSR});
+    const int fd = openOnce(path, flags);
+    const int error = errno;
+    ::umask(umask);
+    errno = error;
     return fd;
 }
 
@@ -71,7 +84,7 @@ FileHandle openFile(const std::string& path, Access access) {
     // it points. A file another node created meanwhile is opened after all.
     int fd = openOnce(path, O_RDWR);
     if (fd < 0 && errno == ENOENT) {
-        fd = openOnce(path, O_RDWR | O_CREAT | O_EXCL);
+        fd = createOnce(path, O_RDWR | O_CREAT | O_EXCL);
         if (fd < 0 && errno == EEXIST) fd = openOnce(path, O_RDWR);
     }
     if (fd < 0) fail("open", path, errno);
@@ -106,17 +119,51 @@ std::size_t readAt(FileHandle file, char* buffer, std::size_t size, std::int64_t
     return done;
 }
 
-void writeAllAt(FileHandle file, std::string_view bytes, std::int64_t offset, const std::string& path) {
+void writeAllAt(FileHandle file, std::string_view bytes, std::int64_t offset, Landed& landed, const std::string& path) {
+    landed = {offset, offset};
     while (!bytes.empty()) {
-        ssize_t put = ::pwrite(descriptor(file), bytes.data(), bytes.size(), offset);
+        ssize_t put = ::pwrite(descriptor(file), bytes.data(), bytes.size(), landed.end);
         if (put < 0 && errno == EINTR) continue;
         if (put < 0) fail("pwrite", path, errno);
         // A write that makes no progress would loop for ever; a full disk
         // normally reports ENOSPC, but treat zero the same way.
         if (put == 0) fail("pwrite", path, ENOSPC);
         bytes.remove_prefix(static_cast<std::size_t>(put));
-        offset += put;
+        landed.end += put;
     }
+}
+
+void appendAll(FileHandle file, std::string_view bytes, Landed& landed, const std::string& path) {
+    landed = {-1, -1};
+    // O_APPEND only for these writes: a positioned write on a file opened
+    // with it would land at the end as well.
+    const int flags = ::fcntl(descriptor(file), F_GETFL);
+    if (flags < 0 || ::fcntl(descriptor(file), F_SETFL, flags | O_APPEND) != 0) fail("fcntl", path, errno);
+    int error = 0;
+    while (!bytes.empty()) {
+        ssize_t put = ::write(descriptor(file), bytes.data(), bytes.size());
+        if (put < 0 && errno == EINTR) continue;
+        // A write that makes no progress would loop for ever; a full disk
+        // normally reports ENOSPC, but treat zero the same way.
+        if (put <= 0) {
+            error = put < 0 ? errno : ENOSPC;
+            break;
+        }
+        // The file position follows the bytes just written, wherever the
+        // end was at that moment.
+        const off_t end = ::lseek(descriptor(file), 0, SEEK_CUR);
+        if (end < 0) {
+            error = errno;
+            break;
+        }
+        // Bytes that another writer put between two parts end the run of
+        // this call's bytes that is known.
+        if (end - put != landed.end) landed.start = end - put;
+        landed.end = end;
+        bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+    ::fcntl(descriptor(file), F_SETFL, flags);
+    if (error != 0) fail("write", path, error);
 }
 
 FileStatus fileStatus(FileHandle file, const std::string& path) {
@@ -156,7 +203,7 @@ LockAttempt setByteLock(FileHandle file, short type, const std::string& path) {
     struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
-    lock.l_start = kLockOffset;
+    lock.l_start = static_cast<off_t>(kLockOffset);
     lock.l_len = 1;
     int result;
     do {
@@ -234,6 +281,7 @@ EntryStatus entryStatus(const std::string& path) noexcept {
     result.anyWriteBit = (status.st_mode & 0222) != 0;
     result.permissions = static_cast<int>(status.st_mode & 07777);
     result.owner = status.st_uid;
+    result.names = static_cast<std::int64_t>(status.st_nlink);
     return result;
 }
 
@@ -247,6 +295,14 @@ bool userMayWrite(const std::string& path) noexcept {
 std::int64_t currentUser() noexcept { return ::geteuid(); }
 
 bool hostTakesDosNames() noexcept { return false; }
+
+ClockReading localClock() noexcept {
+    timespec now {};
+    tm local {};
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0 || ::localtime_r(&now.tv_sec, &local) == nullptr) return {};
+    return ClockReading{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                        local.tm_min,         local.tm_sec,     static_cast<int>(now.tv_nsec / 10'000'000)};
+}
 
 std::int64_t steadyMilliseconds() noexcept {
     timespec now {};
@@ -286,11 +342,15 @@ void prepareTerminal(FileHandle) noexcept {}
 void releaseTerminal(FileHandle) noexcept {}
 
 void ignoreInterruptions() noexcept {
-    for (int signalNumber : {SIGINT, SIGQUIT, SIGHUP, SIGPIPE}) setHandler(signalNumber, SIG_IGN);
+    // A stop (Ctrl-Z at the sysop's terminal, or a background run meeting
+    // the terminal) would keep the run's lock from every other node; a
+    // file-size limit ends the write with EFBIG instead of the run.
+    for (int signalNumber : {SIGINT, SIGQUIT, SIGHUP, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGXFSZ})
+        setHandler(signalNumber, SIG_IGN);
 }
 
 void onTerminationRequest(void (*handler)()) noexcept {
-    terminationHandler = handler;
+    terminationHandler.store(handler);
     setHandler(SIGTERM, onTerminationSignal);
 }
 

@@ -2,17 +2,15 @@
 
 #include <windows.h>
 
+#include <atomic>
+
+#include "io/Clock.h"
 #include "io/FileFailure.h"
 #include "io/OldConsole_win.h"
 
 namespace kestran::sys {
 
 namespace {
-
-// The locked byte: far past any data, since Windows locks are mandatory and
-// a lock over the data would fail this run's own reads through its other
-// handles; the POSIX build locks the same byte.
-constexpr std::int64_t kLockOffset = std::int64_t{1} << 62;
 
 // DOS programs took file names in the OEM code page, so the bytes of a
 // name in a configuration file mean the same here as they did there.
@@ -62,13 +60,20 @@ void setFilePosition(FileHandle file, LARGE_INTEGER position, const std::string&
         fail("SetFilePointerEx", path, ::GetLastError());
 }
 
+// The old console's translator keeps the console and its colours between
+// calls, and a closed window's handler writes from a thread of its own:
+// their writes take turns, so that neither meets the other half done.
+CRITICAL_SECTION oldConsoleWrite;
+const bool kOldConsoleSectionReady = (::InitializeCriticalSection(&oldConsoleWrite), true);
+
 // The console prepareTerminal found in the mode to restore.
 DWORD originalMode = 0;
 HANDLE preparedConsole = nullptr;
 
 // ---- The process ----
 
-void (*terminationHandler)() = nullptr;
+// Read on the console's own thread, so set and read atomically.
+std::atomic<void (*)()> terminationHandler{nullptr};
 
 // Held by the main thread while a record is being written. The console's
 // events come on a thread of their own, which waits for it, so that a
@@ -87,7 +92,7 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
     case CTRL_SHUTDOWN_EVENT:
         (void)kRecordSectionReady;
         ::EnterCriticalSection(&recordBeingWritten);
-        if (terminationHandler != nullptr) terminationHandler();
+        if (void (*handler)() = terminationHandler.load(); handler != nullptr) handler();
         ::ExitProcess(0);
     default:
         return FALSE;
@@ -160,17 +165,41 @@ std::size_t readAt(FileHandle file, char* buffer, std::size_t size, std::int64_t
     return done;
 }
 
-void writeAllAt(FileHandle file, std::string_view bytes, std::int64_t offset, const std::string& path) {
+void writeAllAt(FileHandle file, std::string_view bytes, std::int64_t offset, Landed& landed, const std::string& path) {
     // Like a read, a write at an offset moves the file position: put it back.
     const LARGE_INTEGER position = filePosition(file, path);
+    landed = {offset, offset};
     while (!bytes.empty()) {
-        OVERLAPPED to = at(offset);
+        OVERLAPPED to = at(landed.end);
         DWORD put = 0;
         if (!::WriteFile(handleOf(file), bytes.data(), transferSize(bytes.size()), &put, &to))
             fail("WriteFile", path, ::GetLastError());
         if (put == 0) fail("WriteFile", path, ERROR_DISK_FULL);
         bytes.remove_prefix(put);
-        offset += put;
+        landed.end += put;
+    }
+    setFilePosition(file, position, path);
+}
+
+void appendAll(FileHandle file, std::string_view bytes, Landed& landed, const std::string& path) {
+    const LARGE_INTEGER position = filePosition(file, path);
+    landed = {-1, -1};
+    while (!bytes.empty()) {
+        // Both halves of the offset all ones: at the end of the file as it
+        // is at the moment of the write, as a handle opened with
+        // FILE_APPEND_DATA writes.
+        OVERLAPPED toEnd {};
+        toEnd.Offset = 0xffffffffu;
+        toEnd.OffsetHigh = 0xffffffffu;
+        DWORD put = 0;
+        if (!::WriteFile(handleOf(file), bytes.data(), transferSize(bytes.size()), &put, &toEnd))
+            fail("WriteFile", path, ::GetLastError());
+        if (put == 0) fail("WriteFile", path, ERROR_DISK_FULL);
+        // The file position follows the bytes just written.
+        const std::int64_t end = filePosition(file, path).QuadPart;
+        if (end - put != landed.end) landed.start = end - put;
+        landed.end = end;
+        bytes.remove_prefix(put);
     }
     setFilePosition(file, position, path);
 }
@@ -258,7 +287,13 @@ void closeQuietly(FileHandle file) noexcept {
 
 void writeQuietly(FileHandle file, std::string_view bytes) noexcept {
     if (file == kNoFile) return;
-    if (isOldConsole(handleOf(file))) return writeToOldConsole(bytes);
+    if (isOldConsole(handleOf(file))) {
+        (void)kOldConsoleSectionReady;
+        ::EnterCriticalSection(&oldConsoleWrite);
+        writeToOldConsole(bytes);
+        ::LeaveCriticalSection(&oldConsoleWrite);
+        return;
+    }
     writeRaw(handleOf(file), bytes.data(), bytes.size());
 }
 
@@ -276,6 +311,9 @@ EntryStatus entryStatus(const std::string& path) noexcept {
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (opened != INVALID_HANDLE_VALUE) {
         const bool device = ::GetFileType(opened) == FILE_TYPE_CHAR;
+        BY_HANDLE_FILE_INFORMATION information{};
+        if (!device && ::GetFileInformationByHandle(opened, &information))
+            result.names = static_cast<std::int64_t>(information.nNumberOfLinks);
         ::CloseHandle(opened);
         if (device) {
             result.kind = EntryKind::CharacterDevice;
@@ -302,6 +340,13 @@ bool userMayWrite(const std::string& path) noexcept {
 std::int64_t currentUser() noexcept { return -1; }
 
 bool hostTakesDosNames() noexcept { return true; }
+
+ClockReading localClock() noexcept {
+    // GetLocalTime cannot fail.
+    SYSTEMTIME now {};
+    ::GetLocalTime(&now);
+    return ClockReading{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds / 10};
+}
 
 std::int64_t steadyMilliseconds() noexcept { return static_cast<std::int64_t>(::GetTickCount64()); }
 
@@ -350,7 +395,7 @@ void releaseTerminal(FileHandle terminal) noexcept {
 void ignoreInterruptions() noexcept { installConsoleHandler(); }
 
 void onTerminationRequest(void (*handler)()) noexcept {
-    terminationHandler = handler;
+    terminationHandler.store(handler);
     installConsoleHandler();
 }
 

@@ -125,19 +125,18 @@ TextFile::TextFile(TextFile&& other) noexcept
       line_(std::move(other.line_)),
       output_(std::move(other.output_)),
       writePosition_(other.writePosition_),
+      startsLine_(other.startsLine_),
       restorable_(other.restorable_),
       originalSize_(other.originalSize_),
-      overwritten_(std::move(other.overwritten_)) {}
+      overwritten_(std::move(other.overwritten_)),
+      landed_(other.landed_) {}
 
 TextFile::~TextFile() { release(); }
 
 void TextFile::release() noexcept {
     if (fd_ == sys::kNoFile) return;
-    try {
-        if (!output_.empty()) writeRecord();
-    } catch (const FileFailure&) {
-        // A second failure at exit is not reported: the run has ended.
-    }
+    // A record that was not closed was cut off by a failure between two of
+    // its lines: none of it is written, so no file holds half a record.
     output_.clear();
     sys::closeQuietly(std::exchange(fd_, sys::kNoFile));
 }
@@ -191,11 +190,15 @@ TextFile TextFile::open(std::string_view name, Use use) {
 }
 
 void TextFile::findAppendPosition(std::int64_t size) {
-    std::int64_t tailStart = std::max<std::int64_t>(0, size - kTailScanSize);
-    char tail[kTailScanSize];
-    std::size_t got = sys::readAt(fd_, tail, static_cast<std::size_t>(size - tailStart), tailStart, path_);
-    const char* ctrlZ = std::find(tail, tail + got, kCtrlZ);
+    // One byte more than the Ctrl-Z is looked for in: the byte before the
+    // position, which tells whether the record starts a line of its own.
+    const std::int64_t tailStart = std::max<std::int64_t>(0, size - kTailScanSize - 1);
+    char tail[kTailScanSize + 1];
+    const std::size_t got = sys::readAt(fd_, tail, static_cast<std::size_t>(size - tailStart), tailStart, path_);
+    const char* searchStart = tail + std::min<std::size_t>(got, size > kTailScanSize ? 1 : 0);
+    const char* ctrlZ = std::find(searchStart, static_cast<const char*>(tail + got), kCtrlZ);
     writePosition_ = tailStart + (ctrlZ - tail);
+    startsLine_ = ctrlZ == tail || isLineEnd(ctrlZ[-1]);
     originalSize_ = size;
     overwritten_.assign(ctrlZ, static_cast<std::size_t>(tail + got - ctrlZ));
 }
@@ -306,27 +309,50 @@ void TextFile::writeRecord() {
     // A SIGTERM meanwhile waits until the record is whole or put back.
     TerminationHold hold;
     try {
-        sys::writeAllAt(fd_, output_, writePosition_, path_);
-    } catch (const FileFailure&) {
+        // A writer without the lock (the host adding to its callers log, a
+        // node on a file system without locks) may have appended since the
+        // open: the position and the byte before it are taken again from
+        // the file as it is now.
+        if (restorable_) {
+            const std::int64_t size = sys::fileStatus(fd_, path_).size;
+            if (size != originalSize_) findAppendPosition(size);
+        }
+        // A record always starts a line of its own, even after a last line
+        // that a hand edit or a torn record left without its line end.
+        if (!startsLine_) output_.insert(0, "\r\n");
+        // Over a Ctrl-Z the record goes where it was found; otherwise at
+        // the end as it is when the bytes land, so that nothing another
+        // writer appended in the meantime is overwritten.
+        if (restorable_ && writePosition_ == originalSize_) sys::appendAll(fd_, output_, landed_, path_);
+        else sys::writeAllAt(fd_, output_, writePosition_, landed_, path_);
+    } catch (...) {
         // Output that fails is dropped, never written again later.
         output_.clear();
         putBack();
         throw;
     }
     // Should a later record fail, this one stays.
-    const auto written = static_cast<std::int64_t>(output_.size());
-    writePosition_ += written;
+    writePosition_ = landed_.end;
     originalSize_ = std::max(originalSize_, writePosition_);
     overwritten_.erase(0, std::min(output_.size(), overwritten_.size()));
+    startsLine_ = true;
     output_.clear();
 }
 
 void TextFile::putBack() noexcept {
     if (!restorable_) return;
     try {
-        sys::truncateFile(fd_, originalSize_, path_);
-        if (!overwritten_.empty()) sys::writeAllAt(fd_, overwritten_, writePosition_, path_);
-    } catch (const FileFailure&) {
+        // Only this run's bytes are cut away, and only while they end the
+        // file: a line another writer appended after them stays, and so
+        // does what it was appended to.
+        const std::int64_t cutTo = std::max(originalSize_, landed_.start);
+        if (landed_.end > cutTo && sys::fileStatus(fd_, path_).size == landed_.end)
+            sys::truncateFile(fd_, cutTo, path_);
+        // The bytes from the Ctrl-Z on were there before the write and lie
+        // before anything another writer appended.
+        sys::Landed restored;
+        if (!overwritten_.empty()) sys::writeAllAt(fd_, overwritten_, writePosition_, restored, path_);
+    } catch (...) {
         // Nothing more is tried: the run fails in its phase all the same.
     }
 }
@@ -341,7 +367,7 @@ void TextFile::close() {
     sys::FileHandle fd = fd_;
     try {
         if (!output_.empty()) writeRecord();
-    } catch (const FileFailure&) {
+    } catch (...) {
         // The file is released all the same; its failed output is gone.
         fd_ = sys::kNoFile;
         sys::closeQuietly(fd);

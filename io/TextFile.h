@@ -19,9 +19,12 @@ namespace kestran {
 /// between a CR and a LF keeps them two line ends.
 ///
 /// Appending starts at the first Ctrl-Z in the last 128 bytes of the file,
-/// else at its end, overwrites from there and never shortens the file. What
-/// is written between opening and closing is one record: it reaches the
-/// file whole, in one write at close, or not at all.
+/// overwriting from there, else at the file's end as it is when the record
+/// is written, so that lines another writer appended meanwhile stay; it
+/// never shortens the file. A record always starts a line of its own: after
+/// a last line without its line end it is written behind a CR LF. What is
+/// written between opening and closing is one record: it reaches the file
+/// whole, in one write at close, or not at all.
 ///
 /// Only regular files are read (a FIFO or device as a list or drop file
 /// would block or never end); a character device such as /dev/null may
@@ -59,8 +62,8 @@ public:
     TextFile& operator=(TextFile&&) = delete;
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
-    /// Closes a file still open, writing its pending output; failures are
-    /// ignored here because the run has already chosen its outcome.
+    /// Closes a file still open; a record that was not closed is dropped,
+    /// never written in part.
     ~TextFile();
 
     /// The next line without its terminator; fails when the data has ended
@@ -100,7 +103,8 @@ public:
 
     /// Writes the record and releases the file, which is released even when
     /// the write fails. A record that cannot be written whole is taken out
-    /// again: a regular file is put back as it was when it was opened.
+    /// again as far as it ends the file: a regular file is put back as it
+    /// was, but for lines another writer appended meanwhile, which stay.
     void close();
 
 private:
@@ -134,11 +138,15 @@ private:
     // Appending.
     std::string output_;
     std::int64_t writePosition_ = 0;
-    // What putting a failed record back restores: the size the file had
-    // and the bytes the record overwrites (a Ctrl-Z and what follows it).
+    // The bytes before writePosition_ end in a line end, or there are none.
+    bool startsLine_ = true;
+    // What putting a failed record back restores: the size the file had,
+    // the bytes the record overwrites (a Ctrl-Z and what follows it) and
+    // where the record's own bytes landed.
     bool restorable_ = false;
     std::int64_t originalSize_ = 0;
     std::string overwritten_;
+    sys::Landed landed_;
 };
 
 }  // namespace kestran

@@ -34,11 +34,11 @@ TEST(NodeLock, ARunWaitsForTheNodeHoldingTheListAndThenGoesOn) {
         RunResult result = run.get();
         expectCleanRun(result);
         if (known) {
-            EXPECT_EQ(result.output, kHeader + kDuplicate + kBoxStart + kBoxRest + kSuccessTail + kCredits);
+            EXPECT_EQ(result.output, screenOf(Ending::Duplicate));
             EXPECT_EQ(board.read("KESTRAN.DAT"), list);
             EXPECT_EQ(board.read("JOKER.DAT"), "JOHN SMITH\r\n");
         } else {
-            EXPECT_EQ(result.output, kHeader + kNewNumber + kSuccessTail + kCredits);
+            EXPECT_EQ(result.output, screenOf(Ending::NewNumber));
             EXPECT_EQ(board.read("KESTRAN.DAT"), list + "555-0100 JOHN SMITH Calling From ANYTOWN\r\n");
         }
     }

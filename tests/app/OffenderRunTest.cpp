@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "check/NoticeForm.h"
 
 #include "tests/support/Board.h"
 #include "tests/support/Sandbox.h"
@@ -30,21 +33,21 @@ TEST(RunOffender, AFirstOffenceCreatesTheFilesAndASecondAppendsToThem) {
         SCOPED_TRACE(offence);
         auto run = runKestran(board.path());
         expectCleanRun(run);
-        EXPECT_EQ(run.output, kHeader + kDuplicate + kBoxStart + kBoxRest + kSuccessTail + kCredits);
+        EXPECT_EQ(run.output, screenOf(Ending::Duplicate));
 
         std::string names;
         for (int i = 0; i < offence; ++i) names += "john  Smith\r\n";
         EXPECT_EQ(board.read("JOKER.DAT"), names) << "the name exactly as the drop file has it";
 
         std::string log = board.read("CALLERS.LOG");
-        EXPECT_EQ(lineCount(log), 8u * offence);
+        EXPECT_EQ(lineCount(log), 9u * offence);
         EXPECT_EQ(occurrences(log, "Found john  Smith Trying To Gain A Second Account On "), std::size_t(offence));
         EXPECT_EQ(occurrences(log, "Using The Phone Number 555-0100 And Added"), std::size_t(offence));
 
         std::string notice = board.read("SYSOP.ANS");
-        EXPECT_EQ(lineCount(notice), 16u * offence);
-        EXPECT_EQ(occurrences(notice, "@CLS@\r\n"), std::size_t(offence)) << "every notice starts a new screen";
-        EXPECT_EQ(notice.rfind("@CLS@\r\n", 0), 0u);
+        EXPECT_EQ(lineCount(notice), 17u * offence);
+        EXPECT_EQ(occurrences(notice, "\033[2J\033[H\r\n"), std::size_t(offence)) << "every notice starts a new screen";
+        EXPECT_EQ(notice.rfind("\033[2J\033[H\r\n", 0), 0u);
         EXPECT_EQ(board.read("KESTRAN.DAT"), kKnownList);
     }
 }
@@ -60,61 +63,91 @@ TEST(RunOffender, WritesTheExactReportAndNoticeForTheClockItReads) {
     auto run = runKestran(board.path(), {"env", "ASAN_OPTIONS=verify_asan_link_order=0", "faketime", "-f",
                                          "2026-03-07 23:59:59.55"});
     expectCleanRun(run);
-    ASSERT_EQ(run.output, kHeader + kDuplicate + kBoxStart + kBoxRest + kSuccessTail + kCredits)
-        << "is faketime installed?";
+    ASSERT_EQ(run.output, screenOf(Ending::Duplicate)) << "is faketime installed?";
 
-    const std::string dashes(79, '-');
-    EXPECT_EQ(board.read("CALLERS.LOG"),
-              dosLines({
-                  "OLD",
-                  std::string(47, '*'),
-                  "* - - - - -Kestran V1.1 Kestran Team- - - - - *",
-                  std::string(47, '*'),
-                  dashes,
-                  "Found JOHN SMITH Trying To Gain A Second Account On 03-07-2026",
-                  "Using The Phone Number 555-0100 And Added This Account To JOKER.DAT!!",
-                  "Time Was 24:00:00 When JOHN SMITH Was Caught!",
-                  dashes,
-              }));
-    const std::string banner =
-        "     @X0B----------@X0D==========@X08*@X01 Kestran V1.1 Kestran Team @X08*@X0D==========@X0B----------";
+    const std::string listed = "555-0100 JOHN SMITH Calling From ANYTOWN";
+    std::vector<std::string> log = reportLines("JOHN SMITH", "555-0100", listed, "03-07-2026", "24:00:00");
+    log.insert(log.begin(), "OLD");
+    EXPECT_EQ(board.read("CALLERS.LOG"), dosLines(log));
     EXPECT_EQ(board.read("SYSOP.ANS"),
-              dosLines({
-                  "@CLS@",
-                  "",
-                  std::string(31, ' ') + "@X84ATTENTION SYSOP!",
-                  "",
-                  "",
-                  banner,
-                  "",
-                  "@X0FFound JOHN SMITH Trying To Gain A Second Account On 03-07-2026",
-                  "Using The Phone Number 555-0100 And Added This Account To JOKER.DAT!!",
-                  "Time Was 24:00:00 When JOHN SMITH Was Caught!",
-                  "",
-                  banner,
-                  "",
-                  "",
-                  "@X08" + std::string(28, ' ') + "Press Enter To Continue@OK@",
-                  "",
-              }));
+              dosLines(noticeLines(NoticeForm::Ansi, "JOHN SMITH", "555-0100", listed, "03-07-2026", "24:00:00")));
+}
+
+TEST(RunOffender, TheNoticeTakesTheFormOfItsConfiguredName) {
+    struct Case {
+        const char* configured;
+        const char* onDisk;
+        NoticeForm form;
+    } cases[] = {
+        {"SYSOP.ANS", "SYSOP.ANS", NoticeForm::Ansi},
+        {"screens/sysop.asc", "screens/sysop.asc", NoticeForm::Plain},
+        {"SYSOP.TXT", "SYSOP.TXT", NoticeForm::Plain},
+        {"SYSOP.BBS", "SYSOP.BBS", NoticeForm::HostCodes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.configured);
+        Sandbox board;
+        setUp(board, boardFiles("JOKER.DAT", "CALLERS.LOG", c.configured));
+        board.write("screens/.keep", "");
+        expectCleanRun(runKestran(board.path()));
+        EXPECT_EQ(masked(board.read(c.onDisk)), maskedNotice(kName, kPhone, kListedBefore, c.form));
+        EXPECT_EQ(masked(board.read("CALLERS.LOG")), maskedReport(kName, kPhone)) << "the report has one form";
+    }
+}
+
+TEST(RunOffender, TheRecordsNameTheListLineThatHoldsTheNumber) {
+    const std::string longLine = "555-0100 " + std::string(70, 'N') + " Calling From ANYTOWN";
+    struct Case {
+        const char* what;
+        std::string list;
+        std::string phone;
+        std::string shown;
+    } cases[] = {
+        {"a match at the start of a record", "555-0199 A Calling From B\r\n555-0100 JOHN Calling From C\r\n",
+         "555-0100", "555-0100 JOHN Calling From C"},
+        {"a letter phone in the name part", "555-0199 A Calling From B\r\n555-0142 Jo Smith Calling From C\r\n",
+         "SMITH", "555-0142 Jo Smith Calling From C"},
+        {"a number in the place part", "1\r\n555-0142 A Calling From 555-0100 Road\n", "555-0100",
+         "555-0142 A Calling From 555-0100 Road"},
+        {"the first of two matching lines", "X 0100 Y\r0100 Z\r\n", "0100", "X 0100 Y"},
+        {"the last line without a line end", "1\r\n2\r\n555-0100", "555-0100", "555-0100"},
+        {"a line longer than sixty bytes", "1\r\n" + longLine + "\r\n", "555-0100", longLine.substr(0, 60)},
+        {"NULs in the line are dropped", std::string("1\r\n55\0" "5-0100 A\0B\r\n", 18), "555-0100",
+         "555-0100 AB"},
+        {"control bytes, at signs and pipes", "2\r\n555-0100 \033[2J@X0F|CL\tA\x7f\x94\r\n", "555-0100",
+         "555-0100 ?[2J?X0F?CL?A?\x94"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sandbox board;
+        setUp(board, boardFiles("JOKER.DAT", "CALLERS.LOG", "SYSOP.BBS", false));
+        board.write("TRIBBS.SYS", dropFile(kName, c.phone));
+        board.write("KESTRAN.DAT", c.list);
+        auto run = runKestran(board.path());
+        expectCleanRun(run);
+        EXPECT_EQ(run.output, screenOf(Ending::Duplicate));
+        EXPECT_EQ(masked(board.read("CALLERS.LOG")), maskedReport(kName, c.phone, c.shown));
+        EXPECT_EQ(masked(board.read("SYSOP.BBS")), maskedNotice(kName, c.phone, c.shown, NoticeForm::HostCodes));
+        EXPECT_EQ(board.read("KESTRAN.DAT"), c.list);
+    }
 }
 
 TEST(RunOffender, AFailingStepKeepsEarlierRecordsAndSkipsLaterOnes) {
     struct Case {
         const char* name;
         std::string config;
-        std::string screenAfterBox;
+        Ending ending;
         bool nameWritten;
         bool reportWritten;
     } cases[] = {
         {"name list in a missing directory", dosLines({"TRIBBS.SYS", "gone/JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS"}),
-         kNameListFailure, false, false},
-        {"an empty name-list name", dosLines({"TRIBBS.SYS", "", "CALLERS.LOG", "SYSOP.ANS"}), kNameListFailure, false,
+         Ending::NameList, false, false},
+        {"an empty name-list name", dosLines({"TRIBBS.SYS", "", "CALLERS.LOG", "SYSOP.ANS"}), Ending::NameList, false,
          false},
         {"callers log in a missing directory", dosLines({"TRIBBS.SYS", "JOKER.DAT", "gone\\CALLERS.LOG", "SYSOP.ANS"}),
-         kAddingReport + kCallersLogFailure, true, false},
+         Ending::CallersLog, true, false},
         {"sysop screen is a directory", dosLines({"TRIBBS.SYS", "JOKER.DAT", "CALLERS.LOG", "."}),
-         kAddingReport + kCreatingNotice + kSysopScreenFailure, true, true},
+         Ending::SysopScreen, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,9 +157,9 @@ TEST(RunOffender, AFailingStepKeepsEarlierRecordsAndSkipsLaterOnes) {
         board.write("KESTRAN.DAT", kKnownList);
         auto run = runKestran(board.path());
         expectCleanRun(run);
-        EXPECT_EQ(run.output, kHeader + kDuplicate + kBoxStart + c.screenAfterBox + kCredits);
+        EXPECT_EQ(run.output, screenOf(c.ending));
         EXPECT_EQ(board.exists("JOKER.DAT") ? board.read("JOKER.DAT") : "", c.nameWritten ? "JOHN SMITH\r\n" : "");
-        EXPECT_EQ(board.exists("CALLERS.LOG") ? lineCount(board.read("CALLERS.LOG")) : 0u, c.reportWritten ? 8u : 0u);
+        EXPECT_EQ(board.exists("CALLERS.LOG") ? lineCount(board.read("CALLERS.LOG")) : 0u, c.reportWritten ? 9u : 0u);
         EXPECT_FALSE(board.exists("SYSOP.ANS"));
         EXPECT_EQ(board.read("KESTRAN.DAT"), kKnownList);
     }
@@ -138,7 +171,7 @@ TEST(RunOffender, AnEmptyNameListNameNeverMattersForANewNumber) {
     board.write("KESTRAN.CFG", dosLines({"TRIBBS.SYS", "", "", ""}));
     auto run = runKestran(board.path());
     expectCleanRun(run);
-    EXPECT_EQ(run.output, kHeader + kNewNumber + kSuccessTail + kCredits);
+    EXPECT_EQ(run.output, screenOf(Ending::NewNumber));
 }
 
 }  // namespace

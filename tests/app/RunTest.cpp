@@ -29,7 +29,7 @@ TEST(RunConfiguration, MissingOrShortConfigurationShowsOnlyTheRedLineAndCredits)
         auto before = board.files();
         auto run = runKestran(board.path());
         expectCleanRun(run);
-        EXPECT_EQ(run.output, kConfigFailure + kCredits);
+        EXPECT_EQ(run.output, screenOf(Ending::Configuration));
         EXPECT_EQ(board.files(), before) << "nothing is created";
     }
 }
@@ -40,7 +40,7 @@ TEST(RunConfiguration, IsFoundWhateverItsLetterCaseAndExtraLinesAreIgnored) {
     board.write("TRIBBS.SYS", dropFile("JOHN SMITH", "555-0100"));
     auto run = runKestran(board.path());
     expectCleanRun(run);
-    EXPECT_EQ(run.output, kHeader + kNewNumber + kSuccessTail + kCredits);
+    EXPECT_EQ(run.output, screenOf(Ending::NewNumber));
 }
 
 TEST(RunConfiguration, AUnixEditorsLineEndsWork) {
@@ -50,8 +50,8 @@ TEST(RunConfiguration, AUnixEditorsLineEndsWork) {
     board.write("KESTRAN.DAT", "555-0100 A Calling From B\r\n");
     auto run = runKestran(board.path());
     expectCleanRun(run);
-    EXPECT_EQ(run.output, kHeader + kDuplicate + kBoxStart + kBoxRest + kSuccessTail + kCredits);
-    EXPECT_EQ(board.read("SYSOP.ANS").substr(0, 7), "@CLS@\r\n") << "the fourth name has no line end after it";
+    EXPECT_EQ(run.output, screenOf(Ending::Duplicate));
+    EXPECT_EQ(board.read("SYSOP.ANS").substr(0, 9), "\033[2J\033[H\r\n") << "the fourth name has no line end after it";
 }
 
 TEST(RunCallerAndList, NamesAreUsedExactlyAsConfiguredAndTheLastLineNeedsNoCrLf) {
@@ -64,7 +64,7 @@ TEST(RunCallerAndList, NamesAreUsedExactlyAsConfiguredAndTheLastLineNeedsNoCrLf)
     board.write("NODE1/TRIBBS.SYS ", drop.substr(0, drop.size() - 2));
     auto run = runKestran(board.path());
     expectCleanRun(run);
-    EXPECT_EQ(run.output, kHeader + kNewNumber + kSuccessTail + kCredits);
+    EXPECT_EQ(run.output, screenOf(Ending::NewNumber));
     EXPECT_EQ(board.read("KESTRAN.DAT"), "555-0100 JOHN SMITH Calling From ANYTOWN\r\n");
 }
 
@@ -87,7 +87,7 @@ TEST(RunCallerAndList, AMissingShortOrUnnamedDropFileFailsAndLeavesNoList) {
         for (const auto& [name, bytes] : c.files) board.write(name, bytes);
         auto run = runKestran(board.path());
         expectCleanRun(run);
-        EXPECT_EQ(run.output, kHeader + kDropFileFailure + kCredits);
+        EXPECT_EQ(run.output, screenOf(Ending::CallerAndList));
         EXPECT_FALSE(board.exists("KESTRAN.DAT"));
     }
 }
@@ -121,7 +121,7 @@ TEST(RunCallerAndList, ANewNumberIsRecorded) {
         if (c.listBefore != "-") board.write("KESTRAN.DAT", c.listBefore);
         auto run = runKestran(board.path());
         expectCleanRun(run);
-        EXPECT_EQ(run.output, kHeader + kNewNumber + kSuccessTail + kCredits);
+        EXPECT_EQ(run.output, screenOf(Ending::NewNumber));
         EXPECT_EQ(board.read("KESTRAN.DAT"), c.listAfter);
         EXPECT_FALSE(board.exists("JOKER.DAT"));
     }
@@ -150,7 +150,7 @@ TEST(RunCallerAndList, AKnownNumberIsADuplicateAndLeavesTheListAlone) {
         board.write("KESTRAN.DAT", c.list);
         auto run = runKestran(board.path());
         expectCleanRun(run);
-        EXPECT_EQ(run.output, kHeader + kDuplicate + kBoxStart + kBoxRest + kSuccessTail + kCredits);
+        EXPECT_EQ(run.output, screenOf(Ending::Duplicate));
         EXPECT_EQ(board.read("KESTRAN.DAT"), c.list);
     }
 }
@@ -161,13 +161,13 @@ TEST(RunCallerAndList, AnUnreadableListFailsWithTheDropFileMessage) {
     board.write("KESTRAN.DAT", std::string(40000, 'x') + "\r\n");
     auto run = runKestran(board.path());
     expectCleanRun(run);
-    EXPECT_EQ(run.output, kHeader + kDropFileFailure + kCredits);
+    EXPECT_EQ(run.output, screenOf(Ending::CallerAndList));
     EXPECT_EQ(board.read("KESTRAN.DAT"), std::string(40000, 'x') + "\r\n");
 
     Sandbox directoryBoard;
     setUpBoard(directoryBoard, "555-0100");
     directoryBoard.write("KESTRAN.DAT/x", "x");
-    EXPECT_EQ(runKestran(directoryBoard.path()).output, kHeader + kDropFileFailure + kCredits);
+    EXPECT_EQ(runKestran(directoryBoard.path()).output, screenOf(Ending::CallerAndList));
 }
 
 TEST(RunCallerAndList, AnOverlongRecordIsCutSoThatTheListStaysReadable) {
@@ -176,16 +176,16 @@ TEST(RunCallerAndList, AnOverlongRecordIsCutSoThatTheListStaysReadable) {
     Sandbox board;
     board.write("KESTRAN.CFG", kGoodConfig);
     board.write("TRIBBS.SYS", dropFile(std::string(20000, 'N'), "555-0100", std::string(20000, 'P')));
-    EXPECT_EQ(runKestran(board.path()).output, kHeader + kNewNumber + kSuccessTail + kCredits);
+    EXPECT_EQ(runKestran(board.path()).output, screenOf(Ending::NewNumber));
     const std::string record = ("555-0100 " + std::string(20000, 'N') + " Calling From " + std::string(20000, 'P'))
                                    .substr(0, TextFile::kMaxLineLength);
     EXPECT_EQ(board.read("KESTRAN.DAT"), record + "\r\n");
 
     setUpBoard(board, "555-0199");
-    EXPECT_EQ(runKestran(board.path()).output, kHeader + kNewNumber + kSuccessTail + kCredits);
+    EXPECT_EQ(runKestran(board.path()).output, screenOf(Ending::NewNumber));
     EXPECT_EQ(board.read("KESTRAN.DAT"), record + "\r\n555-0199 JOHN SMITH Calling From ANYTOWN\r\n");
     setUpBoard(board, "555-0100");
-    EXPECT_EQ(runKestran(board.path()).output, kHeader + kDuplicate + kBoxStart + kBoxRest + kSuccessTail + kCredits);
+    EXPECT_EQ(runKestran(board.path()).output, screenOf(Ending::Duplicate));
 }
 
 TEST(RunDropFile, EachHostFormatGivesTheCallerThenCatchesHimTheSecondTime) {
@@ -226,11 +226,11 @@ TEST(RunDropFile, EachHostFormatGivesTheCallerThenCatchesHimTheSecondTime) {
 
         auto first = runKestran(board.path());
         expectCleanRun(first);
-        EXPECT_EQ(first.output, kHeader + kNewNumber + kSuccessTail + kCredits);
+        EXPECT_EQ(first.output, screenOf(Ending::NewNumber));
         EXPECT_EQ(board.read("KESTRAN.DAT"), "555-0142 Jane Q. Caller Calling From Salem, OR\r\n");
 
         auto second = runKestran(board.path());
-        EXPECT_EQ(second.output, kHeader + kDuplicate + kBoxStart + kBoxRest + kSuccessTail + kCredits);
+        EXPECT_EQ(second.output, screenOf(Ending::Duplicate));
         EXPECT_EQ(board.read("JOKER.DAT"), "Jane Q. Caller\r\n");
     }
 }
@@ -295,7 +295,7 @@ TEST(RunDropFile, APhoneWithoutALetterOrDigitChecksNothing) {
         SCOPED_TRACE(phone);
         Sandbox one;
         setUpBoard(one, phone);
-        EXPECT_EQ(runKestran(one.path()).output, kHeader + kNewNumber + kSuccessTail + kCredits);
+        EXPECT_EQ(runKestran(one.path()).output, screenOf(Ending::NewNumber));
     }
 }
 

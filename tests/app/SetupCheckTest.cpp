@@ -51,6 +51,7 @@ struct SetUpCase {
     void (*change)(const Sandbox&);  // applied to a good node
     const char* finding;             // held by the line of the finding
     bool linuxOnly = false;          // symbolic links
+    const char* kind = nullptr;      // of the finding's line, where not the table's own
 };
 
 // Checks a good node changed as the case says: the finding on a line of
@@ -66,7 +67,7 @@ void expectCheck(const SetUpCase& setUp, const std::string& kind, int exitStatus
 
     RunResult check = runKestranWith(board.path(), {"--check"});
     EXPECT_EQ(check.exitStatus, exitStatus) << check.output;
-    EXPECT_TRUE(hasFinding(check.output, kind, setUp.finding)) << check.output;
+    EXPECT_TRUE(hasFinding(check.output, setUp.kind ? setUp.kind : kind, setUp.finding)) << check.output;
     EXPECT_EQ(board.files(), before);
     EXPECT_EQ(check.errors, "");
     // Windows cannot remove a read-only file with the sandbox.
@@ -189,6 +190,13 @@ TEST(SetupCheck, SetUpsThatWorkAsTheyAreGiveNoProblem) {
              board.write("door.sys", hostDropFile(kDoorLayout, 52, "\r\n", "JOHN SMITH", "555-0100"));
          },
          "drop file door.sys: found, a DOOR.SYS of 12 lines or more"},
+        {"a list shared through hard links",
+         [](const Sandbox& board) {
+             board.write("NODE2/TRIBBS.SYS", "");
+             fs::create_hard_link(board.at("KESTRAN.DAT"), board.at("NODE2/KESTRAN.DAT"));
+         },
+         "KESTRAN.DAT: a file of this directory with 2 names (hard links), a list shared through them", false,
+         "note"},
         {"a list shared through a link",
          [](const Sandbox& board) {
              fs::rename(board.at("KESTRAN.DAT"), board.at("SHARED.DAT"));

@@ -3,10 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "check/NoticeForm.h"
 #include "check/OffenderTexts.h"
+#include "tests/support/Board.h"
 
 namespace kestran {
 namespace {
+
+using testing::noticeLines;
+using testing::reportLines;
 
 ClockReading fixedClock() { return {2026, 12, 22, 14, 3, 9, 75}; }
 
@@ -18,62 +23,89 @@ ClockReading acrossMidnight() {
 }
 
 const CallerInfo kCaller{"john  smith", "555-0100", "Anytown"};
+const std::string kListed = "555-0100 MARY JONES Calling From ELSEWHERE";
 
 TEST(OffenderTexts, CallersLogReportHasItsExactBytes) {
-    const std::vector<std::string> expected = {
-        "***********************************************",
-        "* - - - - -Kestran V1.1 Kestran Team- - - - - *",
-        "***********************************************",
-        std::string(79, '-'),
-        "Found john  smith Trying To Gain A Second Account On 12-22-2026",
-        "Using The Phone Number 555-0100 And Added This Account To JOKER.DAT!!",
-        "Time Was 14:03:10 When john  smith Was Caught!",
-        std::string(79, '-'),
-    };
-    std::vector<std::string> report = callersLogReport(kCaller, fixedClock);
-    EXPECT_EQ(report, expected);
+    std::vector<std::string> report = callersLogReport(kCaller, kListed, fixedClock);
+    EXPECT_EQ(report, reportLines("john  smith", "555-0100", kListed, "12-22-2026", "14:03:10"));
     EXPECT_EQ(report[1].size(), 47u);
 }
 
-TEST(OffenderTexts, SysopNoticeHasItsExactBytes) {
-    const std::string banner =
-        "     @X0B----------@X0D==========@X08*@X01 Kestran V1.1 Kestran Team @X08*@X0D==========@X0B----------";
-    const std::vector<std::string> expected = {
-        "@CLS@",
-        "",
-        "                               @X84ATTENTION SYSOP!",
-        "",
-        "",
-        banner,
-        "",
-        "@X0FFound john  smith Trying To Gain A Second Account On 12-22-2026",
-        "Using The Phone Number 555-0100 And Added This Account To JOKER.DAT!!",
-        "Time Was 14:03:10 When john  smith Was Caught!",
-        "",
-        banner,
-        "",
-        "",
-        "@X08                            Press Enter To Continue@OK@",
-        "",
+TEST(OffenderTexts, TheNoticeTakesTheFormItsFileNameAsksFor) {
+    struct Case {
+        const char* configured;
+        NoticeForm form;
+    } cases[] = {
+        {"sysop.ans", NoticeForm::Ansi},
+        {"C:SYSOP.Ans", NoticeForm::Ansi},
+        {"SYSOP.ASC", NoticeForm::Plain},
+        {"C:\\BBS\\SYSOP.TXT", NoticeForm::Plain},
+        {"SYSOP.BBS", NoticeForm::HostCodes},
+        {"SYSOP.MSG", NoticeForm::HostCodes},
+        {"SYSOP", NoticeForm::HostCodes},
+        {"SYSOP.ANS.OLD", NoticeForm::HostCodes},
+        {"ANSI\\SYSOP", NoticeForm::HostCodes},
+        {"", NoticeForm::HostCodes},
     };
-    EXPECT_EQ(sysopNotice(kCaller, fixedClock), expected);
-    EXPECT_EQ(banner.size(), 102u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.configured);
+        EXPECT_EQ(noticeFormFor(c.configured), c.form);
+        EXPECT_EQ(sysopNotice(kCaller, kListed, noticeFormFor(c.configured), fixedClock),
+                  noticeLines(c.form, "john  smith", "555-0100", kListed, "12-22-2026", "14:03:10"));
+    }
+    const std::vector<std::string> today = sysopNotice(kCaller, kListed, NoticeForm::HostCodes, fixedClock);
+    EXPECT_EQ(today[5].size(), 102u) << "the banner";
+    for (const std::string& line : sysopNotice(kCaller, kListed, NoticeForm::Plain, fixedClock))
+        EXPECT_EQ(line.find_first_of("@\033"), std::string::npos) << "no code at all in the plain form: " << line;
+}
+
+TEST(OffenderTexts, EachCodeOfTheNoticeHasItsAnsiSequenceAndNoPlainOne) {
+    struct Case {
+        const char* code;
+        const char* ansi;
+    } cases[] = {
+        {"@CLS@", "\033[2J\033[H"},       {"@OK@", ""},
+        {"@X84", "\033[0;5;31;40m"},      {"@X0B", "\033[0;1;36;40m"},
+        {"@X0D", "\033[0;1;35;40m"},      {"@X08", "\033[0;1;30;40m"},
+        {"@X01", "\033[0;34;40m"},        {"@X0F", "\033[0;1;37;40m"},
+        {"@X70", "\033[0;30;47m"},        {"@XF2", "\033[0;5;32;47m"},
+        {"@X3e", "\033[0;1;33;46m"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const std::string line = std::string("A") + c.code + "B";
+        EXPECT_EQ(inNoticeForm(line, NoticeForm::Ansi), std::string("A") + c.ansi + "B");
+        EXPECT_EQ(inNoticeForm(line, NoticeForm::Plain), "AB");
+        EXPECT_EQ(inNoticeForm(line, NoticeForm::HostCodes), line);
+    }
+    // What only looks like a code stays text.
+    for (const char* text : {"@X8", "@XG4", "@CLS", "@ok@", "?X84"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(inNoticeForm(text, NoticeForm::Ansi), text);
+        EXPECT_EQ(inNoticeForm(text, NoticeForm::Plain), text);
+    }
+    EXPECT_EQ(noticeEnd(NoticeForm::Ansi), "\033[0m");
+    EXPECT_EQ(noticeEnd(NoticeForm::Plain), "");
+    EXPECT_EQ(noticeEnd(NoticeForm::HostCodes), "");
 }
 
 TEST(OffenderTexts, DateAndTimeAreReadForEachLine) {
     calls = 0;
-    std::vector<std::string> report = callersLogReport(kCaller, acrossMidnight);
+    std::vector<std::string> report = callersLogReport(kCaller, kListed, acrossMidnight);
     EXPECT_EQ(report[4], "Found john  smith Trying To Gain A Second Account On 12-31-2026");
-    EXPECT_EQ(report[6], "Time Was 00:00:01 When john  smith Was Caught!");
+    EXPECT_EQ(report[7], "Time Was 00:00:01 When john  smith Was Caught!");
 }
 
 TEST(OffenderTexts, AnEmptyPhoneLeavesTwoSpaces) {
     CallerInfo caller = kCaller;
     caller.phone = "";
-    EXPECT_EQ(callersLogReport(caller, fixedClock)[5], "Using The Phone Number  And Added This Account To JOKER.DAT!!");
+    EXPECT_EQ(callersLogReport(caller, kListed, fixedClock)[5],
+              "Using The Phone Number  And Added This Account To JOKER.DAT!!");
 }
 
-TEST(OffenderTexts, CallerControlBytesAndAtSignsShowAsQuestionMarks) {
+// The caller's bytes and the matched list line are shown alike, in every
+// form of the notice.
+TEST(OffenderTexts, CallerControlBytesAtSignsAndPipesShowAsQuestionMarks) {
     struct Case {
         const char* what;
         std::string typed;
@@ -85,20 +117,39 @@ TEST(OffenderTexts, CallerControlBytesAndAtSignsShowAsQuestionMarks) {
         {"DEL", "A\x7f" "B", "A?B"},
         {"a tab, CR and NUL", std::string("A\tB\rC\0D", 7), "A?B?C?D"},
         {"host display codes", "@X00HIDE @CLS@ me@x.org", "?X00HIDE ?CLS? me?x.org"},
+        {"host pipe codes", "|CL|16|PA x|y", "?CL?16?PA x?y"},
         {"PC letters above 127 stay", "J\x94rg \xc4\xfe", "J\x94rg \xc4\xfe"},
         {"plain text stays", "Mary-Ann O'Neil (2nd)", "Mary-Ann O'Neil (2nd)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const CallerInfo caller{c.typed, c.typed, "anywhere"};
-        std::vector<std::string> report = callersLogReport(caller, fixedClock);
-        EXPECT_EQ(report[4], "Found " + c.shown + " Trying To Gain A Second Account On 12-22-2026");
-        EXPECT_EQ(report[5], "Using The Phone Number " + c.shown + " And Added This Account To JOKER.DAT!!");
-        EXPECT_EQ(report[6], "Time Was 14:03:10 When " + c.shown + " Was Caught!");
-        std::vector<std::string> notice = sysopNotice(caller, fixedClock);
-        EXPECT_EQ(notice[7], "@X0FFound " + c.shown + " Trying To Gain A Second Account On 12-22-2026");
-        EXPECT_EQ(notice[8], report[5]);
-        EXPECT_EQ(notice[9], report[6]);
+        std::vector<std::string> report = callersLogReport(caller, c.typed, fixedClock);
+        EXPECT_EQ(report, reportLines(c.shown, c.shown, c.shown, "12-22-2026", "14:03:10"));
+        for (NoticeForm form : {NoticeForm::HostCodes, NoticeForm::Ansi, NoticeForm::Plain})
+            EXPECT_EQ(sysopNotice(caller, c.typed, form, fixedClock),
+                      noticeLines(form, c.shown, c.shown, c.shown, "12-22-2026", "14:03:10"));
+    }
+}
+
+TEST(OffenderTexts, TheListedLineIsCutAtSixtyBytesAndDefused) {
+    const std::string sixty = "555-0100 " + std::string(40, 'N') + " Calling Fr";
+    ASSERT_EQ(sixty.size(), 60u);
+    struct Case {
+        const char* what;
+        std::string listed;
+        std::string shown;
+    } cases[] = {
+        {"sixty bytes stay whole", sixty, sixty},
+        {"the rest is cut", sixty + "om ANYTOWN", sixty},
+        {"a code just past the cut is gone", sixty + "\033[2J@|", sixty},
+        {"a code inside is defused", "555-0100 |CL@X0F\033[5m" + sixty, "555-0100 ?CL?X0F?[5m" + sixty.substr(0, 40)},
+        {"an empty line", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(callersLogReport(kCaller, c.listed, fixedClock)[6], "Listed Before As: " + c.shown);
+        EXPECT_EQ(sysopNotice(kCaller, c.listed, NoticeForm::Ansi, fixedClock)[9], "Listed Before As: " + c.shown);
     }
 }
 

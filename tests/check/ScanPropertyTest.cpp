@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -51,12 +52,15 @@ PlainReading readPlainly(const std::string& bytes) {
     return reading;
 }
 
-// What a scan ends with, and what reading the file on from there gives.
+// What a scan ends with, the line it matched, and what reading the file on
+// from there gives.
 struct ScanResult {
     enum class End { Duplicate, NewNumber, TooLong } end;
-    PlainReading rest;  // the lines after the matching one
+    PlainReading rest;    // the lines after the matching one
+    std::string matched;  // the matching line as read
     bool operator==(const ScanResult& other) const {
-        return end == other.end && rest.lines == other.rest.lines && rest.tooLong == other.rest.tooLong;
+        return end == other.end && rest.lines == other.rest.lines && rest.tooLong == other.rest.tooLong &&
+               matched == other.matched;
     }
 };
 
@@ -67,9 +71,9 @@ ScanResult scanPlainly(const std::string& bytes, const std::string& phone) {
         PlainReading rest;
         rest.lines.assign(all.lines.begin() + static_cast<std::ptrdiff_t>(i) + 1, all.lines.end());
         rest.tooLong = all.tooLong;
-        return {ScanResult::End::Duplicate, rest};
+        return {ScanResult::End::Duplicate, rest, all.lines[i]};
     }
-    return {all.tooLong ? ScanResult::End::TooLong : ScanResult::End::NewNumber, {}};
+    return {all.tooLong ? ScanResult::End::TooLong : ScanResult::End::NewNumber, {}, {}};
 }
 
 // The rest of the file through readLine, the way every other reader takes it.
@@ -85,12 +89,14 @@ PlainReading readOn(TextFile& file) {
 
 ScanResult scanFast(const std::string& path, const std::string& phone) {
     TextFile list = TextFile::openForReading(path);
+    std::optional<std::string> matched;
     try {
-        if (!scanForPhone(list, phone)) return {ScanResult::End::NewNumber, {}};
+        matched = scanForPhone(list, phone);
+        if (!matched) return {ScanResult::End::NewNumber, {}, {}};
     } catch (const FileFailure&) {
-        return {ScanResult::End::TooLong, {}};
+        return {ScanResult::End::TooLong, {}, {}};
     }
-    return {ScanResult::End::Duplicate, readOn(list)};
+    return {ScanResult::End::Duplicate, readOn(list), *matched};
 }
 
 const char* endName(ScanResult::End end) {
@@ -175,7 +181,8 @@ void expectSameScan(const Sandbox& sandbox, const std::string& input, const std:
     ScanResult fast = scanFast(sandbox.at("list"), phone);
     EXPECT_EQ(endName(fast.end), endName(plain.end));
     EXPECT_TRUE(fast == plain) << "the scan stopped at another line: " << fast.rest.lines.size() << " lines left, not "
-                               << plain.rest.lines.size();
+                               << plain.rest.lines.size() << "; it matched \"" << fast.matched << "\", not \""
+                               << plain.matched << "\"";
 }
 
 TEST(ScanProperty, ShortInputsOfTheRuleBytesScanAsThePlainReading) {

@@ -27,6 +27,13 @@
 //                      failure (default 0)
 //   KESTRAN_FAIL_TIMES how many matching calls fail after those (default:
 //                      all), so that a retry of failed output would succeed
+// Apart from any failure it can hold one call back, so that a test can act
+// while the run is in the middle of its file work:
+//   KESTRAN_WAIT_CALL  "read" or "write", the kind of call to hold
+//   KESTRAN_WAIT_PATH  the end of the path of its file, as above
+//   KESTRAN_WAIT_FIFO  a FIFO: the first matching call waits until the test
+//                      has opened it for writing and closed it again, then
+//                      goes on (to fail, where a failure is asked for too)
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -63,6 +70,37 @@ static int shouldFail(const char* call, const char* path) {
     return index >= skip && (timesText == NULL || index < skip + atoi(timesText));
 }
 
+// Declares next as the definition of a call that comes after this one.
+// POSIX lets a dlsym result stand for a function; memcpy keeps ISO C quiet.
+#define FIND_NEXT(next, name)                     \
+    void* next##Found = dlsym(RTLD_NEXT, #name); \
+    __typeof__(&name) next;                      \
+    memcpy(&next, &next##Found, sizeof next)
+
+// Holds the first call of the kind and file that the test asked to hold
+// until the test has opened and closed the FIFO.
+static void waitIfAsked(const char* call, const char* path) {
+    static int waited = 0;
+    const char* wantedCall = getenv("KESTRAN_WAIT_CALL");
+    const char* wantedPath = getenv("KESTRAN_WAIT_PATH");
+    const char* fifo = getenv("KESTRAN_WAIT_FIFO");
+    if (waited || wantedCall == NULL || wantedPath == NULL || fifo == NULL) return;
+    if (strncmp(call, wantedCall, strlen(wantedCall)) != 0 || !endsWith(path, wantedPath)) return;
+    waited = 1;
+    int saved = errno;
+    int fd = open(fifo, O_RDONLY | O_CLOEXEC);
+    char ignored;
+    if (fd >= 0) {
+        FIND_NEXT(next, read);
+        for (;;) {
+            ssize_t got = next(fd, &ignored, 1);
+            if (got == 0 || (got < 0 && errno != EINTR)) break;
+        }
+        close(fd);
+    }
+    errno = saved;
+}
+
 // Like shouldFail for the file behind a descriptor; sets errno to error
 // when the call is to fail.
 static int failsOn(const char* call, int fd, int error) {
@@ -72,17 +110,11 @@ static int failsOn(const char* call, int fd, int error) {
     ssize_t length = readlink(link, path, sizeof path - 1);
     if (length < 0) return 0;
     path[length] = '\0';
+    waitIfAsked(call, path);
     if (!shouldFail(call, path)) return 0;
     errno = error;
     return 1;
 }
-
-// Declares next as the definition of a call that comes after this one.
-// POSIX lets a dlsym result stand for a function; memcpy keeps ISO C quiet.
-#define FIND_NEXT(next, name)                     \
-    void* next##Found = dlsym(RTLD_NEXT, #name); \
-    __typeof__(&name) next;                      \
-    memcpy(&next, &next##Found, sizeof next)
 
 static int openVia(const char* symbol, const char* path, int flags, mode_t mode) {
     if (shouldFail("open", path)) {

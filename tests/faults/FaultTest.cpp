@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <string_view>
 
 #include "io/TextFile.h"
 #include "tests/support/Board.h"
@@ -185,8 +186,9 @@ TEST(Faults, ALinkToAMissingFileFailsItsPhaseAndCreatesNothing) {
 // namespace of the run's own.
 TEST(Faults, AReadOnlyFileFailsItsPhaseAndStaysAsItWas) {
     if (!canMountPrivately()) {
-        if (std::getenv("CI") != nullptr) FAIL() << "CI must be able to unshare its mount namespace";
-        GTEST_SKIP() << "no private mount namespace here (unshare -m is not permitted)";
+        const char* ci = std::getenv("CI");
+        if (ci != nullptr && std::string_view(ci) == "true") FAIL() << "CI must be able to unshare its mount namespace";
+        GTEST_SKIP() << "a permission this machine lacks: no private mount namespace (unshare -m is not permitted)";
     }
     const std::string oldReport = dosLines({"AN EARLIER REPORT"});
     const Files logInReadOnlyDirectory =

@@ -5,6 +5,8 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,7 +24,8 @@ namespace {
 // The test runner may ignore or block signals; a run must meet them in
 // their default state, or a test of its own handling would prove nothing.
 void resetSignals() {
-    for (int signalNumber : {SIGINT, SIGQUIT, SIGHUP, SIGPIPE, SIGTERM}) ::signal(signalNumber, SIG_DFL);
+    for (int signalNumber : {SIGINT, SIGQUIT, SIGHUP, SIGPIPE, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU, SIGXFSZ})
+        ::signal(signalNumber, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -82,13 +85,11 @@ void StartingGate::open() {
     writeEnd_ = -1;
 }
 
-pid_t start(const Launch& launch) {
-    pid_t child = ::fork();
-    if (child < 0) throw std::runtime_error("fork failed");
-    if (child > 0) return child;
+namespace {
 
-    resetSignals();
-    ::setsid();  // no controlling terminal: the run must not reach the tester's
+// The child's part of start: its files, directory, limits and gate, then
+// kestran itself.
+[[noreturn]] void becomeRun(const Launch& launch) {
     int in = ::open("/dev/null", O_RDONLY);
     int out = launch.outputFd >= 0 ? launch.outputFd
                                    : ::open(launch.outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -101,6 +102,10 @@ pid_t start(const Launch& launch) {
         ::dup2(errors, STDERR_FILENO);
     }
     if (!launch.readOnlyMount.empty() && !mountReadOnly(launch.readOnlyMount)) ::_exit(kMountRefused);
+    if (launch.fileSizeLimit >= 0) {
+        const rlimit limit{static_cast<rlim_t>(launch.fileSizeLimit), static_cast<rlim_t>(launch.fileSizeLimit)};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
+    }
     if (launch.gate != nullptr) {
         // The gate opens when every copy of its other end is closed,
         // this child's own included.
@@ -110,6 +115,43 @@ pid_t start(const Launch& launch) {
         }
     }
     execKestran(launch.environment, launch.arguments);
+}
+
+}  // namespace
+
+pid_t start(const Launch& launch) {
+    pid_t child = ::fork();
+    if (child < 0) throw std::runtime_error("fork failed");
+    if (child > 0) return child;
+    resetSignals();
+    ::setsid();  // no controlling terminal: the run must not reach the tester's
+    becomeRun(launch);
+}
+
+pid_t startAsJob(const Launch& launch, pid_t& run) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+    pid_t parent = ::fork();
+    if (parent < 0) throw std::runtime_error("fork failed");
+    if (parent == 0) {
+        resetSignals();
+        ::setsid();
+        pid_t job = ::fork();
+        if (job == 0) {
+            ::setpgid(0, 0);
+            becomeRun(launch);
+        }
+        if (job < 0 || ::write(ends[1], &job, sizeof job) != sizeof job) ::_exit(127);
+        int status = 0;
+        while (::waitpid(job, &status, 0) < 0 && errno == EINTR) {
+        }
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+    ::close(ends[1]);
+    const bool told = ::read(ends[0], &run, sizeof run) == sizeof run;
+    ::close(ends[0]);
+    if (!told) throw std::runtime_error("the job did not start");
+    return parent;
 }
 
 pid_t startOnTerminal(const std::string& directory, int& masterFd) {
@@ -163,20 +205,66 @@ bool canMountPrivately() {
     return permitted;
 }
 
-std::vector<std::string> failCall(const std::string& call, const std::string& pathEnd, int skip, int times) {
+namespace {
+
+std::vector<std::string> preloadedInjector(const char* library = KESTRAN_FAIL_CALLS_LIBRARY) {
     // An ASan build checks that its runtime comes first among the loaded
     // libraries; the injector has to come before it.
     const char* asanOptions = std::getenv("ASAN_OPTIONS");
     std::string asan = std::string(asanOptions != nullptr ? asanOptions : "") + ":verify_asan_link_order=0";
-    std::vector<std::string> entries{
-        std::string("LD_PRELOAD=") + KESTRAN_FAIL_CALLS_LIBRARY,
-        "ASAN_OPTIONS=" + asan,
-        "KESTRAN_FAIL_CALL=" + call,
-        "KESTRAN_FAIL_PATH=" + pathEnd,
-        "KESTRAN_FAIL_SKIP=" + std::to_string(skip),
-    };
+    return {std::string("LD_PRELOAD=") + library, "ASAN_OPTIONS=" + asan};
+}
+
+}  // namespace
+
+std::vector<std::string> failCall(const std::string& call, const std::string& pathEnd, int skip, int times) {
+    std::vector<std::string> entries = preloadedInjector();
+    entries.push_back("KESTRAN_FAIL_CALL=" + call);
+    entries.push_back("KESTRAN_FAIL_PATH=" + pathEnd);
+    entries.push_back("KESTRAN_FAIL_SKIP=" + std::to_string(skip));
     if (times >= 0) entries.push_back("KESTRAN_FAIL_TIMES=" + std::to_string(times));
     return entries;
+}
+
+std::vector<std::string> throwFromWrite(const std::string& pathEnd) {
+    std::vector<std::string> entries = preloadedInjector(KESTRAN_THROW_CALL_LIBRARY);
+    entries.push_back("KESTRAN_THROW_PATH=" + pathEnd);
+    return entries;
+}
+
+std::vector<std::string> holdCall(const std::string& call, const std::string& pathEnd, const CallGate& gate) {
+    std::vector<std::string> entries = preloadedInjector();
+    entries.push_back("KESTRAN_WAIT_CALL=" + call);
+    entries.push_back("KESTRAN_WAIT_PATH=" + pathEnd);
+    entries.push_back("KESTRAN_WAIT_FIFO=" + gate.fifo());
+    return entries;
+}
+
+CallGate::CallGate() {
+    char pattern[] = "/tmp/kestran-gate-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+    directory_ = pattern;
+    fifo_ = directory_ + "/gate";
+    if (::mkfifo(fifo_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+}
+
+CallGate::~CallGate() {
+    release();
+    ::unlink(fifo_.c_str());
+    ::rmdir(directory_.c_str());
+}
+
+void CallGate::waitUntilReached() {
+    // Opening a FIFO for writing waits for its reader: the held call.
+    while (writeEnd_ < 0) {
+        writeEnd_ = ::open(fifo_.c_str(), O_WRONLY | O_CLOEXEC);
+        if (writeEnd_ < 0 && errno != EINTR) throw std::runtime_error("the gate's FIFO cannot be opened");
+    }
+}
+
+void CallGate::release() {
+    if (writeEnd_ >= 0) ::close(writeEnd_);
+    writeEnd_ = -1;
 }
 
 }  // namespace kestran::faults

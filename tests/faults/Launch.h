@@ -41,6 +41,7 @@ struct Launch {
     const StartingGate* gate = nullptr;   ///< waits at this gate before exec
     std::vector<std::string> environment; ///< NAME=VALUE added for the fault injector
     std::string readOnlyMount;            ///< bind-mounted read-only in a private namespace
+    long fileSizeLimit = -1;              ///< the largest file the run may write (ulimit -f), when set
     std::vector<std::string> arguments;   ///< after kestran's name, as a sysop types them
 };
 
@@ -49,6 +50,13 @@ constexpr int kMountRefused = 77;
 
 /// Forks and execs kestran as described; returns the child's pid.
 pid_t start(const Launch& launch);
+
+/// Starts kestran as a shell starts a job: in a process group of its own
+/// below a parent in the same session, so that a stop signal stops it (the
+/// kernel drops those for a run alone in its own session). Returns that
+/// parent's pid, which ends with the run's status; run receives the pid of
+/// kestran itself, for signals.
+pid_t startAsJob(const Launch& launch, pid_t& run);
 
 /// Starts kestran on a new 25x80 pseudo-terminal, which is its controlling
 /// terminal and its standard output; masterFd receives the other side.
@@ -72,5 +80,36 @@ bool canMountPrivately();
 /// matching calls have gone through; times limits the failures (-1: all).
 std::vector<std::string> failCall(const std::string& call, const std::string& pathEnd, int skip = 0,
                                   int times = -1);
+
+/// The environment entries that preload the injector that makes the first
+/// write to the file whose path ends with pathEnd throw an exception that is
+/// not a file failure.
+std::vector<std::string> throwFromWrite(const std::string& pathEnd);
+
+/// The environment entries that preload the fault injector and hold the
+/// first call of that kind ("read" or "write") on the file whose path ends
+/// with pathEnd at the gate; they go with failCall's entries too.
+std::vector<std::string> holdCall(const std::string& call, const std::string& pathEnd, const class CallGate& gate);
+
+/// Where the fault injector holds a run's call until the test lets it go.
+class CallGate {
+public:
+    CallGate();
+    ~CallGate();
+    CallGate(const CallGate&) = delete;
+    CallGate& operator=(const CallGate&) = delete;
+
+    /// Returns once the run has reached the held call.
+    void waitUntilReached();
+    /// Lets the held call go on.
+    void release();
+
+    const std::string& fifo() const { return fifo_; }
+
+private:
+    std::string directory_;
+    std::string fifo_;
+    int writeEnd_ = -1;
+};
 
 }  // namespace kestran::faults

@@ -151,6 +151,38 @@ TEST(Signals, TerminationGivesTheTerminalBack) {
     EXPECT_EQ(board.read("KESTRAN.DAT"), "") << "ended before its record, the list is untouched";
 }
 
+// A run stopped while it holds the list's lock would hold up every other
+// node until its wait ran out: Ctrl-Z at the sysop's terminal (SIGTSTP) and
+// a background run meeting the terminal (SIGTTOU, SIGTTIN) do not stop it.
+TEST(Signals, AStopDoesNotHoldTheListFromOtherNodes) {
+    Sandbox held;
+    setUpLockableBoard(held, false);
+    Sandbox other;
+    setUp(other, boardFiles("JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS", false));
+    other.write("TRIBBS.SYS", dropFile("OTHER CALLER", "555-0177"));
+    ASSERT_EQ(::symlink(held.at("KESTRAN.DAT").c_str(), other.at("KESTRAN.DAT").c_str()), 0);
+
+    // The run holds the lock from before its first read of the list.
+    CallGate gate;
+    Launch launch;
+    launch.directory = held.path();
+    launch.outputPath = "/dev/null";
+    launch.environment = holdCall("read", "/KESTRAN.DAT", gate);
+    pid_t run = -1;
+    pid_t job = startAsJob(launch, run);
+    gate.waitUntilReached();
+    for (int signalNumber : {SIGTSTP, SIGTTIN, SIGTTOU}) ASSERT_EQ(::kill(run, signalNumber), 0);
+    Pipe output;
+    pid_t otherRun = startWithPipe(other, output);
+    gate.release();
+    const std::string shown = readToEnd(output.readEnd);
+    EXPECT_EQ(finish(otherRun), 0);
+    ::kill(run, SIGCONT);
+    EXPECT_EQ(finish(job), 0);
+    EXPECT_EQ(shown, screenOf(Ending::NewNumber)) << "the other node got the lock in time";
+    EXPECT_EQ(held.read("KESTRAN.DAT"), recordOf(kName, kPhone) + recordOf("OTHER CALLER", "555-0177"));
+}
+
 // Caller data goes to files only; none of it, escape sequences least of
 // all, reaches the screen, redirected or not.
 TEST(Signals, CallerDataNeverReachesTheScreen) {

@@ -106,19 +106,24 @@ TEST(Stress, SixteenRunsOfOneNewNumberRecordItOnceAndReportTheRest) {
         for (int number = 0; number < kNodes; ++number) board.callerOn(number, callerName(number), kPhone);
         std::vector<std::string> shown = board.runAllAtOnce(kNodes);
 
-        std::vector<int> recorded;
-        std::multiset<std::string> names, reports, notices;
+        std::vector<int> recorded, caught;
         for (int number = 0; number < kNodes; ++number) {
             if (shown[number] == screenOf(Ending::NewNumber)) {
                 recorded.push_back(number);
                 continue;
             }
             EXPECT_EQ(shown[number], screenOf(Ending::Duplicate)) << "node " << number;
-            names.insert(dosLines({callerName(number)}));
-            reports.insert(maskedReport(callerName(number), kPhone));
-            notices.insert(maskedNotice(callerName(number), kPhone));
+            caught.push_back(number);
         }
         ASSERT_EQ(recorded.size(), 1u) << "exactly one run adds the number";
+        // Every other run finds the one record that run added.
+        const std::string listed = kPhone + " " + callerName(recorded[0]) + " Calling From ANYTOWN";
+        std::multiset<std::string> names, reports, notices;
+        for (int number : caught) {
+            names.insert(dosLines({callerName(number)}));
+            reports.insert(maskedReport(callerName(number), kPhone, listed));
+            notices.insert(maskedNotice(callerName(number), kPhone, listed));
+        }
         EXPECT_EQ(fileBytes(board.shared("KESTRAN.DAT")), recordOf(callerName(recorded[0]), kPhone));
 
         // Each run's entry, report and notice is whole and apart from the

@@ -73,5 +73,20 @@ TEST(TextFileAppend, ARecordCutShortIsTakenOutAndTheFilePutBack) {
     }
 }
 
+// The host's line came after the open and before the failing write: the
+// record's own bytes are taken out, the host's line stays.
+TEST(TextFileAppend, ARecordCutShortKeepsALineAnotherWriterAppendedMeanwhile) {
+    Sandbox sandbox;
+    sandbox.write("f.txt", "A\r\n");
+    TextFile file = TextFile::openForAppending(sandbox.at("f.txt"));
+    file.writeLine(std::string(300, 'x'));
+    sandbox.write("f.txt", "A\r\nHOST\r\n");
+    {
+        FileSizeLimit limit(20);
+        EXPECT_THROW(file.close(), FileFailure);
+    }
+    EXPECT_EQ(sandbox.read("f.txt"), "A\r\nHOST\r\n");
+}
+
 }  // namespace
 }  // namespace kestran

@@ -14,15 +14,8 @@ build=$1
 cpack=$2
 version=$3
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-for tool in "$cpack" dpkg-deb dpkg-shlibdeps file lintian mandoc man setsid cmp; do
-    if ! command -v "$tool" >/dev/null; then
-        [ "${CI:-}" = true ] && fail "$tool is missing (CI must install it)"
-        echo "SKIP: $tool is not installed"
-        exit 77
-    fi
-done
+source "$(dirname "$0")/needs-tools.sh"
+need_tools "$cpack" dpkg-deb dpkg-shlibdeps file lintian mandoc man setsid cmp
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestran-package-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -143,10 +136,10 @@ run "$board" "$work/second"
 } | expect "$work/second"
 expect "$board/KESTRAN.DAT" <"$work/list-after-first"
 dos "Jane Q. Caller" | expect "$board/JOKER.DAT"
-[ "$(grep -c $'\r$' "$board/CALLERS.LOG")" -eq 8 ] || fail "CALLERS.LOG does not hold one eight-line report"
+[ "$(grep -c $'\r$' "$board/CALLERS.LOG")" -eq 9 ] || fail "CALLERS.LOG does not hold one nine-line report"
 grep -q $'^Found Jane Q. Caller Trying To Gain A Second Account On [0-9][0-9]-[0-9][0-9]-[0-9]\\{4\\}\r$' \
     "$board/CALLERS.LOG" || fail "CALLERS.LOG lacks the report line"
-[ "$(grep -c $'\r$' "$board/SYSOP.BBS")" -eq 16 ] || fail "SYSOP.BBS does not hold one sixteen-line notice"
+[ "$(grep -c $'\r$' "$board/SYSOP.BBS")" -eq 17 ] || fail "SYSOP.BBS does not hold one seventeen-line notice"
 [ "$(head -n 1 "$board/SYSOP.BBS")" = $'@CLS@\r' ] || fail "SYSOP.BBS does not start with @CLS@"
 
 # The packaged demo finds the unpacked kestran on the PATH and leaves the

@@ -13,6 +13,7 @@ namespace {
 struct Attributes {
     unsigned bits = 0;
     void set(int code) { bits |= 1u << code; }
+    bool has(int code) const { return (bits & (1u << code)) != 0; }
     void clear(int code) {
         if (code == 22) bits &= ~((1u << 1) | (1u << 2));
         else bits &= ~(1u << (code - 20));
@@ -144,7 +145,8 @@ std::vector<std::vector<Cell>> parseCapture(const std::string& capture, int widt
                 i = end;
                 continue;
             }
-            row.push_back({line[i], pen.foreground, pen.background, pen.attributes.bits != 0, true});
+            row.push_back({line[i], pen.foreground, pen.background, pen.attributes.bits != 0, true,
+                           pen.attributes.has(1), pen.attributes.has(5)});
         }
         if (row.size() < static_cast<std::size_t>(width)) row.resize(static_cast<std::size_t>(width));
         rows.push_back(row);
@@ -161,18 +163,6 @@ Screen readScreen(const TmuxPane& pane) {
     screen.pane = pane.state();
     screen.rows = parseCapture(screen.capture, screen.pane.width, screen.pane.height);
     return screen;
-}
-
-std::vector<ShownLine> joined(std::initializer_list<std::vector<ShownLine>> groups) {
-    std::vector<ShownLine> all;
-    for (const auto& group : groups) all.insert(all.end(), group.begin(), group.end());
-    return all;
-}
-
-std::string plainLines(const std::vector<ShownLine>& lines) {
-    std::string bytes;
-    for (const ShownLine& line : lines) bytes += line.text + "\r\n";
-    return bytes;
 }
 
 ::testing::AssertionResult showsExactly(const Screen& screen, const std::vector<ShownLine>& lines) {

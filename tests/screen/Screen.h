@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/screen/TmuxPane.h"
+#include "tests/support/ScreenTexts.h"
 
 namespace kestran::testing {
 
@@ -21,6 +22,8 @@ struct Cell {
     int background = kDefaultColour;
     bool otherAttributes = false;  ///< bold, underline, reverse and the like
     bool written = false;          ///< false for a blank that capture left out
+    bool bold = false;             ///< how ANSI shows a PC foreground of 8 or more
+    bool blink = false;            ///< how ANSI shows a PC background of 8 or more
 };
 
 /// The terminal as a person sees it, read back from tmux.
@@ -39,18 +42,6 @@ std::vector<std::vector<Cell>> parseCapture(const std::string& capture, int widt
 /// The PC colour (0 to 15) that an ANSI colour of 0 to 15 shows; the PC
 /// order has blue and red the other way round.
 int pcColourOfAnsi(int ansi);
-
-/// A line the program writes, in the PC colour it writes it in.
-struct ShownLine {
-    int colour;
-    std::string text;
-};
-
-/// Joins groups of lines in order.
-std::vector<ShownLine> joined(std::initializer_list<std::vector<ShownLine>> groups);
-
-/// The lines as redirected standard output holds them: plain, each with CR LF.
-std::string plainLines(const std::vector<ShownLine>& lines);
 
 /// Passes when the screen holds exactly these lines where a terminal of its
 /// size puts them (wrapped at its width, scrolled inside every row but the

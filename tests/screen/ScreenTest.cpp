@@ -8,8 +8,10 @@
 #include <string>
 #include <thread>
 
+#include "check/NoticeForm.h"
 #include "tests/screen/Screen.h"
 #include "tests/screen/TmuxPane.h"
+#include "tests/support/Board.h"
 #include "tests/support/HeldLock.h"
 #include "tests/support/Sandbox.h"
 
@@ -22,68 +24,14 @@ using testing::Sandbox;
 using testing::Screen;
 using testing::ShownLine;
 using testing::TmuxPane;
+using namespace testing::shown;
 
 // Generous: a loaded CI machine may be slow to start tmux, and a wait that
 // ends early only ends in a failure with the screen shown.
 constexpr std::chrono::seconds kTimeout{60};
 
-constexpr int kBlue = 1;
-constexpr int kRed = 4;
-constexpr int kDarkGrey = 8;
-constexpr int kLightGreen = 10;
-constexpr int kLightCyan = 11;
-constexpr int kLightRed = 12;
-constexpr int kYellow = 14;
-constexpr int kWhite = 15;
-
-const std::vector<ShownLine> kHeader = {
-    {kDarkGrey, "Kestran V1.1 Kestran Team - kestran@example.org"},
-    {kBlue, std::string(77, '=')},
-    {kWhite, "CHECKING FOR DUPE ACCOUNT......."},
-};
-const std::vector<ShownLine> kConfigurationFailure = {{kRed, "KESTRAN.CFG NOT FOUND IN CURRENT DIRECTORY!!!"}};
-const std::vector<ShownLine> kDropFileFailure = {
-    {kWhite, ""},
-    {kRed, "TRIBBS.SYS NOT FOUND IN PATH SPECIFIED IN KESTRAN.CFG!!!"},
-};
-const std::vector<ShownLine> kNewNumber = {
-    {kWhite, ""},
-    {kLightCyan, "NO DUPLICATE NUMBER FOUND.... ADDING NUMBER TO KESTRAN.DAT"},
-};
-const std::vector<ShownLine> kNoNumber = {
-    {kWhite, ""},
-    {kYellow, "NO PHONE NUMBER IN TRIBBS.SYS.... NOTHING CHECKED"},
-};
-const std::vector<ShownLine> kDuplicate = {
-    {kRed, ""},
-    {kRed, "DUPLICATE PHONE NUMBER!! SECOND ACCOUNT WILL BE TERMINATED!!"},
-    {kRed, ""},
-    {kWhite, " ----------------------------------"},
-    {kWhite, "| ADDING NAME TO JOKER.DAT !!!     |"},
-};
-const std::vector<ShownLine> kAddingReport = {{kWhite, "| ADDING TO CALLERS.LOG !!!        |"}};
-const std::vector<ShownLine> kCreatingNotice = {{kWhite, "| CREATING SYSOP LOGON SCREEN !!!  |"}};
-const std::vector<ShownLine> kBoxBottom = {{kWhite, " ---------------------------------- "}};
-const std::vector<ShownLine> kSuccessTail = {
-    {kWhite, ""},
-    {kLightGreen, "PERFECT EXECUTION!"},
-    {kLightGreen, ""},
-};
-const std::vector<ShownLine> kCredits = {
-    {kDarkGrey, "Kestran V1.1 by the Kestran Team"},
-    {kDarkGrey, "Write to kestran@example.org"},
-    {kDarkGrey, "Thanks For Using Kestran..."},
-    {kDarkGrey, ""},
-    {kDarkGrey, "Copyright (C) 2026 The Kestran Team. Free to use and to share."},
-    {kDarkGrey, ""},
-};
-
-std::vector<ShownLine> recordFailure(const char* line, const char* boxBottom) {
-    return {{kLightRed, line}, {kWhite, boxBottom}};
-}
-
 const std::vector<ShownLine> kDuplicateRun =
-    joined({kHeader, kDuplicate, kAddingReport, kCreatingNotice, kBoxBottom, kSuccessTail, kCredits});
+    joined({kHeader, kDuplicate, kBoxStart, kAddingReport, kCreatingNotice, kBoxBottom, kSuccessTail, kCredits});
 
 const char* const kKnownNumber = "555-0100";
 const std::string kPhoneList = "555-0100 JOHN SMITH Calling From ANYTOWN\r\n";
@@ -178,19 +126,13 @@ TEST(ScreenRun, EveryKindOfRunShowsItsLinesInPlaceInTheirColours) {
         {"a duplicate", boardFiles(configuration(), kKnownNumber), kDuplicateRun},
         {"a caller without a number", boardFiles(configuration(), " - "), joined({kHeader, kNoNumber, kCredits})},
         {"the name list in a missing directory", boardFiles(configuration("MISSING\\JOKER.DAT"), kKnownNumber),
-         joined({kHeader, kDuplicate,
-                 recordFailure("| ERROR LOCATING JOKER.DAT !!!     |", " ----------------------------------"),
-                 kCredits})},
+         joined({kHeader, kDuplicate, kBoxStart, kNameListFailure, kCredits})},
         {"the callers log in a missing directory",
          boardFiles(configuration("JOKER.DAT", "MISSING\\CALLERS.LOG"), kKnownNumber),
-         joined({kHeader, kDuplicate, kAddingReport,
-                 recordFailure("| ERROR LOCATING CALLERS.LOG !!!   |", " ----------------------------------"),
-                 kCredits})},
+         joined({kHeader, kDuplicate, kBoxStart, kAddingReport, kCallersLogFailure, kCredits})},
         {"the sysop screen in a missing directory",
          boardFiles(configuration("JOKER.DAT", "CALLERS.LOG", "MISSING\\SYSOP.ANS"), kKnownNumber),
-         joined({kHeader, kDuplicate, kAddingReport, kCreatingNotice,
-                 recordFailure("| ERROR CREATING SYSOP SCREEN !!!  |", " ---------------------------------- "),
-                 kCredits})},
+         joined({kHeader, kDuplicate, kBoxStart, kAddingReport, kCreatingNotice, kSysopScreenFailure, kCredits})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -290,6 +232,71 @@ TEST(ScreenTermination, SigtermDuringTheRunGivesTheTerminalBack) {
     ended.echo = echoOfAKey(pane, ended.screen.pane);
     expectCleanExit(ended);
     EXPECT_TRUE(showsExactly(ended.screen, kHeader));
+}
+
+// The PC colour a cell shows on an ANSI terminal, where the bright half of
+// the foreground is bold and that of the background blink.
+int pcForeground(const testing::Cell& cell) { return cell.foreground + (cell.bold ? 8 : 0); }
+int pcBackground(const testing::Cell& cell) { return cell.background + (cell.blink ? 8 : 0); }
+
+TEST(ScreenNotice, TheAnsiNoticeShowsInItsColoursWhenTypedOut) {
+    Sandbox board;
+    setUpDuplicate(board);
+    ASSERT_EQ(testing::runKestran(board.path()).output, testing::screenOf(testing::Ending::Duplicate));
+
+    // What the terminal held before is cleared by the notice itself.
+    TerminalRun run = runInTerminal(board, 80, 25, "printf 'OLD TEXT\\n'; cat SYSOP.ANS");
+    expectCleanExit(run);  // the notice's last line gives the terminal its own colours back
+    ASSERT_EQ(run.screen.rows.size(), 25u);
+
+    // Its text is the plain form's, line for line, with no code left.
+    const std::vector<std::string> text =
+        testing::noticeLines(NoticeForm::Plain, "JOHN SMITH", kKnownNumber,
+                             "555-0100 JOHN SMITH Calling From ANYTOWN", "MM-DD-YYYY", "HH:MM:SS");
+    for (std::size_t row = 0; row < 25; ++row) {
+        std::string shown;
+        for (const testing::Cell& cell : run.screen.rows[row]) shown += cell.character;
+        shown = testing::masked(shown.substr(0, shown.find_last_not_of(' ') + 1));
+        EXPECT_EQ(shown, row < text.size() ? text[row] : "") << "row " << row << "\n" << testing::dump(run.screen);
+    }
+    EXPECT_EQ(run.screen.pane.cursorRow, 17);
+    EXPECT_EQ(run.screen.pane.cursorColumn, 0);
+
+    // Each piece in the colours its code names, on black unless the code
+    // gives a bright background.
+    struct Piece {
+        std::size_t row;
+        std::size_t column;
+        std::string text;
+        int foreground;
+        int background;
+    };
+    std::vector<Piece> pieces = {
+        {2, 31, "ATTENTION SYSOP!", 4, 8},
+        {7, 0, "Found JOHN SMITH Trying To Gain A Second Account On", 15, 0},
+        {8, 0, "Using The Phone Number 555-0100 And Added This Account To JOKER.DAT!!", 15, 0},
+        {9, 0, "Listed Before As: 555-0100 JOHN SMITH Calling From ANYTOWN", 15, 0},
+        {10, 0, "Time Was", 15, 0},
+        {15, 28, "Press Enter To Continue", 8, 0},
+    };
+    for (std::size_t bannerRow : {5u, 12u}) {
+        pieces.push_back({bannerRow, 5, "----------", 11, 0});
+        pieces.push_back({bannerRow, 15, "==========", 13, 0});
+        pieces.push_back({bannerRow, 25, "*", 8, 0});
+        pieces.push_back({bannerRow, 26, " Kestran V1.1 Kestran Team ", 1, 0});
+        pieces.push_back({bannerRow, 53, "*", 8, 0});
+        pieces.push_back({bannerRow, 54, "==========", 13, 0});
+        pieces.push_back({bannerRow, 64, "----------", 11, 0});
+    }
+    for (const Piece& piece : pieces) {
+        SCOPED_TRACE("row " + std::to_string(piece.row) + ": " + piece.text);
+        for (std::size_t i = 0; i < piece.text.size(); ++i) {
+            const testing::Cell& cell = run.screen.rows[piece.row][piece.column + i];
+            ASSERT_EQ(cell.character, piece.text[i]) << testing::dump(run.screen);
+            EXPECT_EQ(pcForeground(cell), piece.foreground) << "column " << piece.column + i;
+            EXPECT_EQ(pcBackground(cell), piece.background) << "column " << piece.column + i;
+        }
+    }
 }
 
 std::string rowText(const Screen& screen, std::size_t row) {

@@ -2,18 +2,8 @@
 
 #include <regex>
 
-#include "check/Title.h"
 
 namespace kestran::testing {
-
-namespace {
-
-std::string banner() {
-    return std::string(5, ' ') + "@X0B" + std::string(10, '-') + "@X0D" + std::string(10, '=') + "@X08*@X01 " +
-           kTitle + " @X08*@X0D" + std::string(10, '=') + "@X0B" + std::string(10, '-');
-}
-
-}  // namespace
 
 std::string screenOf(Ending ending) {
     switch (ending) {
@@ -40,38 +30,67 @@ std::string recordOf(const std::string& name, const std::string& phone) {
     return dosLines({phone + " " + name + " Calling From ANYTOWN"});
 }
 
-std::string maskedReport(const std::string& name, const std::string& phone) {
-    return dosLines({
-        std::string(47, '*'),
-        std::string("* - - - - -") + kTitle + "- - - - - *",
-        std::string(47, '*'),
+std::vector<std::string> reportLines(const std::string& name, const std::string& phone,
+                                     const std::string& listedBefore, const std::string& date,
+                                     const std::string& time) {
+    return {
+        "***********************************************",
+        "* - - - - -Kestran V1.1 Kestran Team- - - - - *",
+        "***********************************************",
         std::string(79, '-'),
-        "Found " + name + " Trying To Gain A Second Account On MM-DD-YYYY",
+        "Found " + name + " Trying To Gain A Second Account On " + date,
         "Using The Phone Number " + phone + " And Added This Account To JOKER.DAT!!",
-        "Time Was HH:MM:SS When " + name + " Was Caught!",
+        "Listed Before As: " + listedBefore,
+        "Time Was " + time + " When " + name + " Was Caught!",
         std::string(79, '-'),
-    });
+    };
 }
 
-std::string maskedNotice(const std::string& name, const std::string& phone) {
-    return dosLines({
-        "@CLS@",
+std::vector<std::string> noticeLines(NoticeForm form, const std::string& name, const std::string& phone,
+                                     const std::string& listedBefore, const std::string& date,
+                                     const std::string& time) {
+    // The codes of the notice as each form writes them: the hosts' own, the
+    // ANSI sequences of the same colours, and nothing.
+    struct Codes {
+        std::string clear, x84, x0B, x0D, x08, x01, x0F, ok, end;
+    };
+    const Codes codes = form == NoticeForm::HostCodes
+                            ? Codes{"@CLS@", "@X84", "@X0B", "@X0D", "@X08", "@X01", "@X0F", "@OK@", ""}
+                        : form == NoticeForm::Ansi
+                            ? Codes{"\033[2J\033[H", "\033[0;5;31;40m", "\033[0;1;36;40m", "\033[0;1;35;40m",
+                                    "\033[0;1;30;40m", "\033[0;34;40m", "\033[0;1;37;40m", "", "\033[0m"}
+                            : Codes{};
+    const std::string banner = "     " + codes.x0B + "----------" + codes.x0D + "==========" + codes.x08 + "*" +
+                               codes.x01 + " Kestran V1.1 Kestran Team " + codes.x08 + "*" + codes.x0D +
+                               "==========" + codes.x0B + "----------";
+    return {
+        codes.clear,
         "",
-        std::string(31, ' ') + "@X84ATTENTION SYSOP!",
+        "                               " + codes.x84 + "ATTENTION SYSOP!",
         "",
         "",
-        banner(),
+        banner,
         "",
-        "@X0FFound " + name + " Trying To Gain A Second Account On MM-DD-YYYY",
+        codes.x0F + "Found " + name + " Trying To Gain A Second Account On " + date,
         "Using The Phone Number " + phone + " And Added This Account To JOKER.DAT!!",
-        "Time Was HH:MM:SS When " + name + " Was Caught!",
+        "Listed Before As: " + listedBefore,
+        "Time Was " + time + " When " + name + " Was Caught!",
         "",
-        banner(),
+        banner,
         "",
         "",
-        "@X08" + std::string(28, ' ') + "Press Enter To Continue@OK@",
-        "",
-    });
+        codes.x08 + "                            Press Enter To Continue" + codes.ok,
+        codes.end,
+    };
+}
+
+std::string maskedReport(const std::string& name, const std::string& phone, const std::string& listedBefore) {
+    return dosLines(reportLines(name, phone, listedBefore, "MM-DD-YYYY", "HH:MM:SS"));
+}
+
+std::string maskedNotice(const std::string& name, const std::string& phone, const std::string& listedBefore,
+                         NoticeForm form) {
+    return dosLines(noticeLines(form, name, phone, listedBefore, "MM-DD-YYYY", "HH:MM:SS"));
 }
 
 std::string masked(const std::string& bytes) {

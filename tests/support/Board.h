@@ -1,53 +1,41 @@
 #pragma once
 
-// The screen lines of every kind of run, as redirected output holds them,
-// ready boards to run on, and the records an offence leaves, with the
-// clock's digits masked so that whole files can be compared.
+// The screen lines of every kind of run, as redirected output holds them
+// (the lines of ScreenTexts.h without their colours), ready boards to run
+// on, and the records an offence leaves, with the clock's digits masked so
+// that whole files can be compared.
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
+#include <vector>
 
+#include "check/NoticeForm.h"
 #include "tests/support/Sandbox.h"
+#include "tests/support/ScreenTexts.h"
 
 namespace kestran::testing {
 
-inline const std::string kConfigFailure = dosLines({"KESTRAN.CFG NOT FOUND IN CURRENT DIRECTORY!!!"});
-inline const std::string kHeader = dosLines({
-    "Kestran V1.1 Kestran Team - kestran@example.org",
-    std::string(77, '='),
-    "CHECKING FOR DUPE ACCOUNT.......",
-});
-inline const std::string kDropFileFailure = dosLines({"", "TRIBBS.SYS NOT FOUND IN PATH SPECIFIED IN KESTRAN.CFG!!!"});
-inline const std::string kDoorSysFailure = dosLines({"", "DOOR.SYS NOT FOUND IN PATH SPECIFIED IN KESTRAN.CFG!!!"});
-inline std::string noNumberIn(const std::string& dropFileName) {
-    return dosLines({"", "NO PHONE NUMBER IN " + dropFileName + ".... NOTHING CHECKED"});
-}
+inline const std::string kConfigFailure = plainLines(shown::kConfigurationFailure);
+inline const std::string kHeader = plainLines(shown::kHeader);
+inline const std::string kDropFileFailure = plainLines(shown::kDropFileFailure);
+inline const std::string kDoorSysFailure = plainLines(shown::kDoorSysFailure);
+inline std::string noNumberIn(const std::string& dropFileName) { return plainLines(shown::noNumberIn(dropFileName)); }
 inline const std::string kNoNumber = noNumberIn("TRIBBS.SYS");
 inline const std::string kNoNumberInDoorSys = noNumberIn("DOOR.SYS");
-inline const std::string kNewNumber = dosLines({"", "NO DUPLICATE NUMBER FOUND.... ADDING NUMBER TO KESTRAN.DAT"});
-inline const std::string kDuplicate = dosLines({"", "DUPLICATE PHONE NUMBER!! SECOND ACCOUNT WILL BE TERMINATED!!", ""});
-inline const std::string kBoxStart = dosLines({" ----------------------------------", "| ADDING NAME TO JOKER.DAT !!!     |"});
-inline const std::string kAddingReport = dosLines({"| ADDING TO CALLERS.LOG !!!        |"});
-inline const std::string kCreatingNotice = dosLines({"| CREATING SYSOP LOGON SCREEN !!!  |"});
-inline const std::string kBoxBottom = dosLines({" ---------------------------------- "});
+inline const std::string kNewNumber = plainLines(shown::kNewNumber);
+inline const std::string kDuplicate = plainLines(shown::kDuplicate);
+inline const std::string kBoxStart = plainLines(shown::kBoxStart);
+inline const std::string kAddingReport = plainLines(shown::kAddingReport);
+inline const std::string kCreatingNotice = plainLines(shown::kCreatingNotice);
+inline const std::string kBoxBottom = plainLines(shown::kBoxBottom);
 inline const std::string kBoxRest = kAddingReport + kCreatingNotice + kBoxBottom;
-inline const std::string kNameListFailure =
-    dosLines({"| ERROR LOCATING JOKER.DAT !!!     |", " ----------------------------------"});
-inline const std::string kCallersLogFailure =
-    dosLines({"| ERROR LOCATING CALLERS.LOG !!!   |", " ----------------------------------"});
-inline const std::string kSysopScreenFailure =
-    dosLines({"| ERROR CREATING SYSOP SCREEN !!!  |", " ---------------------------------- "});
-inline const std::string kSuccessTail = dosLines({"", "PERFECT EXECUTION!", ""});
-inline const std::string kCredits = dosLines({
-    "Kestran V1.1 by the Kestran Team",
-    "Write to kestran@example.org",
-    "Thanks For Using Kestran...",
-    "",
-    "Copyright (C) 2026 The Kestran Team. Free to use and to share.",
-    "",
-});
+inline const std::string kNameListFailure = plainLines(shown::kNameListFailure);
+inline const std::string kCallersLogFailure = plainLines(shown::kCallersLogFailure);
+inline const std::string kSysopScreenFailure = plainLines(shown::kSysopScreenFailure);
+inline const std::string kSuccessTail = plainLines(shown::kSuccessTail);
+inline const std::string kCredits = plainLines(shown::kCredits);
 
 inline const std::string kGoodConfig = dosLines({"TRIBBS.SYS", "JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS"});
 
@@ -110,11 +98,30 @@ std::string screenOf(Ending ending);
 /// The phone-list record of a caller from ANYTOWN, with its CR LF.
 std::string recordOf(const std::string& name, const std::string& phone);
 
-/// The eight-line callers-log report, dates as MM-DD-YYYY and times as HH:MM:SS.
-std::string maskedReport(const std::string& name, const std::string& phone);
+/// The phone-list line that a board of boardFiles holds for kPhone.
+inline const std::string kListedBefore = kPhone + " OTHER NAME Calling From ANYTOWN";
 
-/// The sixteen-line sysop notice, masked like the report.
-std::string maskedNotice(const std::string& name, const std::string& phone);
+/// The nine lines of the callers-log report for a caller, the list line
+/// that matched and a clock reading, each as the records show it.
+std::vector<std::string> reportLines(const std::string& name, const std::string& phone,
+                                     const std::string& listedBefore, const std::string& date,
+                                     const std::string& time);
+
+/// The seventeen lines of the sysop notice in one of its forms, like the
+/// report.
+std::vector<std::string> noticeLines(NoticeForm form, const std::string& name, const std::string& phone,
+                                     const std::string& listedBefore, const std::string& date,
+                                     const std::string& time);
+
+/// The callers-log report as the file holds it, dates as MM-DD-YYYY and
+/// times as HH:MM:SS.
+std::string maskedReport(const std::string& name, const std::string& phone,
+                         const std::string& listedBefore = kListedBefore);
+
+/// The sysop notice as the file holds it, masked like the report; in ANSI
+/// form by default, as for the SYSOP.ANS of the boards here.
+std::string maskedNotice(const std::string& name, const std::string& phone,
+                         const std::string& listedBefore = kListedBefore, NoticeForm form = NoticeForm::Ansi);
 
 /// The bytes with every date and time of day replaced by its mask.
 std::string masked(const std::string& bytes);

@@ -56,10 +56,12 @@ std::string fileBytes(const std::string& path) {
     return bytes.str();
 }
 
-std::string dosLines(std::initializer_list<std::string> lines) {
+std::string dosLines(const std::vector<std::string>& lines) {
     std::string joined;
     for (const std::string& line : lines) joined += line + "\r\n";
     return joined;
 }
+
+std::string dosLines(std::initializer_list<std::string> lines) { return dosLines(std::vector<std::string>(lines)); }
 
 }  // namespace kestran::testing

@@ -55,6 +55,7 @@ std::string fileBytes(const std::string& path);
 
 /// The lines joined with CR LF after each, as files and redirected output hold them.
 std::string dosLines(std::initializer_list<std::string> lines);
+std::string dosLines(const std::vector<std::string>& lines);
 
 }  // namespace kestran::testing
 
@@ -71,4 +72,4 @@ inline constexpr bool kOnWindows = false;
 
 /// Skips, on Windows, a test of what only Linux does, saying why.
 #define KESTRAN_LINUX_ONLY(why) \
-    if (::kestran::testing::kOnWindows) GTEST_SKIP() << (why)
+    if (::kestran::testing::kOnWindows) GTEST_SKIP() << "Linux only: " << (why)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Windows ZIP from a built tree and checks what a sysop gets:
-# kestran.exe needing no DLL but Windows' own, the README and the manual as
-# plain ASCII with CR LF, and the example board, which the packaged
-# kestran.exe runs on.
+# one folder, KESTRAN, so that unpacking into C:\ gives the README's
+# C:\KESTRAN; kestran.exe needing no DLL but Windows' own; the Windows README
+# and the manual as plain ASCII with CR LF, the manual without Linux paths
+# and the README with the batch file of README.md; and the example board.
 #
 # Usage: package-test.sh BUILD_DIR CPACK VERSION OBJDUMP
 set -euo pipefail
@@ -18,7 +19,8 @@ fi
 zip=$work/out/kestran-$version-windows-x64.zip
 [ -f "$zip" ] || fail "no $zip"
 unzip -q "$zip" -d "$work/unpacked"
-top=$work/unpacked/kestran-$version-windows-x64
+top=$work/unpacked/KESTRAN
+[ "$(ls "$work/unpacked")" = KESTRAN ] || fail "the ZIP holds more than the folder KESTRAN: $(ls "$work/unpacked")"
 for file in kestran.exe README.TXT KESTRAN.TXT LICENSE.TXT EXAMPLE/KESTRAN.CFG EXAMPLE/KESTRAN.DAT EXAMPLE/NODE1/TRIBBS.SYS; do
     [ -f "$top/$file" ] || fail "the package lacks $file"
 done
@@ -37,8 +39,14 @@ for text in README.TXT KESTRAN.TXT LICENSE.TXT; do
     if LC_ALL=C grep -q -v $'\r$' "$top/$text" || [ "$(tail -c 2 "$top/$text" | od -An -c | tr -d ' ')" != '\r\n' ]; then
         fail "$text has a line without CR LF"
     fi
-    [ "$text" = KESTRAN.TXT ] && LC_ALL=C grep -q $'[^\t\r -~]' "$top/$text" && fail "$text is not plain ASCII"
+    LC_ALL=C grep -q $'[^\t\r -~]' "$top/$text" && fail "$text is not plain ASCII"
 done
 grep -q "KESTRAN.CFG" "$top/KESTRAN.TXT" || fail "the manual does not read as the manual"
+linux_paths=$(grep -n -E '/(dev|usr|srv|etc|bin)/' "$top/KESTRAN.TXT" "$top/README.TXT" || true)
+[ -z "$linux_paths" ] || fail "Linux paths in the Windows documents: $linux_paths"
+here=$(cd "$(dirname "$0")" && pwd)
+block() { bash "$here/../support/readme-block.sh" "$1" '@echo off'; }
+cmp -s <(block "$here/../../README.md") <(block "$top/README.TXT") ||
+    fail "README.TXT's batch file is not README.md's"
 
 echo "ZIP package $zip: good"

@@ -17,16 +17,22 @@ need_debian_packages "${kestran_windows_packages[@]}" || exit 1
 linux_kestran=$PWD/build/kestran
 [ -x "$linux_kestran" ] || { echo "build the Linux suite first (build/kestran)"; exit 1; }
 
-cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DKESTRAN_REQUIRE_TESTS=ON \
-    -DKESTRAN_LINUX_BINARY="$linux_kestran"
+# wine's own diagnostics stay quiet unless WINEDEBUG asks for them: in the
+# build too, where finding the GoogleTest tests runs them under wine.
+export WINEDEBUG=${WINEDEBUG:--all}
+# Every option that sets the build's kind is given, so that a build-win/
+# configured otherwise before is set right instead of trusted.
+# --no-warn-unused-cli: a configured build-win/ has its toolchain already.
+cmake --no-warn-unused-cli -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DKESTRAN_REQUIRE_TESTS=ON \
+    -DBUILD_TESTING=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRAN_SANITIZE=OFF -DKESTRAN_FUZZ=OFF \
+    -DKESTRAN_BENCHMARKS=OFF -DKESTRAN_LINUX_BINARY="$linux_kestran"
 cmake --build build-win -j "$jobs"
 
 # wine's background services must be up before CTest starts, or it waits
 # on them for ever; -p keeps the server running between the tests.
-export WINEDEBUG=-all
 wineserver -p >/dev/null 2>&1 || true  # fails when one is running already
 wineboot -i >/dev/null 2>&1
 status=0
-ctest --test-dir build-win --output-on-failure -j "$jobs" || status=$?
+ctest --test-dir build-win --output-on-failure -j "$jobs" --output-junit junit.xml || status=$?
 wineserver -k >/dev/null 2>&1 || true
 exit $status

@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/faults/Launch.h"
+#include "tests/support/Board.h"
+
+// Appends that meet what a busy board does to its files: lines without
+// their line ends, the host writing to the same files without the lock,
+// nodes on a file system without locks, a file-size limit and a umask.
+
+namespace kestran::faults {
+namespace {
+
+using namespace testing;
+
+namespace fs = std::filesystem;
+
+using Files = std::map<std::string, std::string>;
+
+Files with(Files files, const Files& changes) {
+    for (const auto& [name, bytes] : changes) files[name] = bytes;
+    return files;
+}
+
+RunResult finishRun(pid_t child, const Launch& launch) {
+    RunResult ran;
+    ran.exitStatus = finish(child);
+    ran.output = fileBytes(launch.outputPath);
+    ran.errors = fileBytes(launch.errorPath);
+    return ran;
+}
+
+// A run in the board, started but not waited for; its output is kept
+// outside the board.
+struct StartedRun {
+    Sandbox outputs;
+    Launch launch;
+    pid_t child = -1;
+
+    StartedRun(const Sandbox& board, const std::vector<std::string>& environment, long fileSizeLimit = -1) {
+        launch.directory = board.path();
+        launch.outputPath = outputs.at("stdout");
+        launch.errorPath = outputs.at("stderr");
+        launch.environment = environment;
+        launch.fileSizeLimit = fileSizeLimit;
+        child = start(launch);
+    }
+
+    RunResult finished() { return finishRun(child, launch); }
+};
+
+RunResult runIn(const Sandbox& board, const std::vector<std::string>& environment = {}, long fileSizeLimit = -1) {
+    return StartedRun(board, environment, fileSizeLimit).finished();
+}
+
+void expectRun(const RunResult& ran, Ending ending) {
+    EXPECT_EQ(ran.exitStatus, 0);
+    EXPECT_EQ(ran.errors, "");
+    EXPECT_EQ(ran.output, screenOf(ending));
+}
+
+// Appends as a host does: its own line, at the end, without the lock.
+void appendAsHost(const std::string& path, const std::string& line) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    ::close(fd);
+}
+
+// A hand-edited list whose last line has no line end would get the next
+// record glued onto it; with a long caller that line would be too long to
+// read, and every later run would fail.
+TEST(Appends, ARecordAfterAnUnendedLastLineKeepsTheListReadable) {
+    const std::string edited = "555-0100 JOHN SMITH Calling From ANYTOWN";
+    Sandbox board;
+    setUp(board, boardFiles("JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS", false));
+    board.write("KESTRAN.DAT", edited);
+    board.write("TRIBBS.SYS", dropFile(std::string(30000, 'N'), "555-0123", std::string(30000, 'P')));
+    expectRun(runIn(board), Ending::NewNumber);
+    EXPECT_EQ(board.read("KESTRAN.DAT").substr(0, edited.size() + 2), edited + "\r\n");
+
+    board.write("TRIBBS.SYS", dropFile(kName, "555-0100"));
+    expectRun(runIn(board), Ending::Duplicate);
+}
+
+// The host adds its own line to the callers log while the run is about to
+// write its report: the host's line stays, whether the report lands after
+// it or fails.
+TEST(Appends, AHostLineAppendedDuringTheWriteStays) {
+    const std::string earlier = dosLines({"AN EARLIER REPORT"});
+    const std::string hostLine = dosLines({"HOST: JOHN SMITH LOGGED ON"});
+    const Files nameLeft = with(boardFiles(), {{"JOKER.DAT", dosLines({kName})}});
+    struct Case {
+        const char* what;
+        std::vector<std::string> fault;
+        Ending ending;
+        std::string callersLog;
+    } cases[] = {
+        {"the report lands after the host's line", {}, Ending::Duplicate,
+         earlier + hostLine + maskedReport(kName, kPhone)},
+        {"the report fails", failCall("write", "/CALLERS.LOG"), Ending::CallersLog, earlier + hostLine},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Sandbox board;
+        setUp(board, with(boardFiles(), {{"CALLERS.LOG", earlier}}));
+        CallGate gate;
+        std::vector<std::string> environment = holdCall("write", "/CALLERS.LOG", gate);
+        environment.insert(environment.end(), test.fault.begin(), test.fault.end());
+        StartedRun run(board, environment);
+        gate.waitUntilReached();
+        appendAsHost(board.at("CALLERS.LOG"), hostLine);
+        gate.release();
+        expectRun(run.finished(), test.ending);
+        EXPECT_EQ(masked(board.read("CALLERS.LOG")), masked(test.callersLog));
+    }
+}
+
+// Where the file system has no locks, two nodes may scan and write at
+// once; each record still lands at the end, after the other's.
+TEST(Appends, TwoUnlockedNodesWritingAtOnceKeepBothRecords) {
+    Sandbox first;
+    Sandbox second;
+    setUp(first, boardFiles("JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS", false));
+    first.write("KESTRAN.DAT", "");
+    setUp(second, boardFiles("JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS", false));
+    second.write("TRIBBS.SYS", dropFile("OTHER CALLER", "555-0177"));
+    fs::create_symlink(first.at("KESTRAN.DAT"), second.at("KESTRAN.DAT"));
+
+    CallGate firstGate;
+    CallGate secondGate;
+    auto unlockedAndHeld = [](const CallGate& gate) {
+        std::vector<std::string> environment = failCall("lock", "/KESTRAN.DAT");
+        for (const std::string& entry : holdCall("write", "/KESTRAN.DAT", gate)) environment.push_back(entry);
+        return environment;
+    };
+    StartedRun firstRun(first, unlockedAndHeld(firstGate));
+    StartedRun secondRun(second, unlockedAndHeld(secondGate));
+    // Both have scanned the list and are about to write their records.
+    firstGate.waitUntilReached();
+    secondGate.waitUntilReached();
+    firstGate.release();
+    secondGate.release();
+    expectRun(firstRun.finished(), Ending::NewNumber);
+    expectRun(secondRun.finished(), Ending::NewNumber);
+    const std::string list = first.read("KESTRAN.DAT");
+    const std::string mine = recordOf(kName, kPhone);
+    const std::string other = recordOf("OTHER CALLER", "555-0177");
+    EXPECT_TRUE(list == mine + other || list == other + mine) << list;
+}
+
+// A list that a file-size limit may stop just past its end while the
+// screen's own file, under the same limit, stays whole.
+std::string listLongerThanTheScreen() {
+    std::string list;
+    for (int caller = 0; caller < 20; ++caller) list += recordOf("CALLER", "555-01" + std::to_string(10 + caller));
+    return list;
+}
+
+// A file-size limit (ulimit -f) stops the write part-way through the
+// record: the run fails in its phase as on a full disk, and the record is
+// taken out, so that the next caller's record is whole.
+TEST(Appends, AFileSizeLimitPartWayThroughARecordFailsThePhase) {
+    const std::string list = listLongerThanTheScreen();
+    const Files unknown = with(boardFiles("JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS", false), {{"KESTRAN.DAT", list}});
+    Sandbox board;
+    setUp(board, unknown);
+    ASSERT_GT(list.size(), screenOf(Ending::CallerAndList).size()) << "the screen's own file stays under the limit";
+    expectRun(runIn(board, {}, static_cast<long>(list.size()) + 10), Ending::CallerAndList);
+    EXPECT_EQ(board.read("KESTRAN.DAT"), list);
+
+    expectRun(runIn(board), Ending::NewNumber);
+    EXPECT_EQ(board.read("KESTRAN.DAT"), list + recordOf(kName, kPhone));
+}
+
+// When even the put-back fails, the run still ends in its phase with
+// status 0; the fragment left behind does not join the next record.
+TEST(Appends, AFailedPutBackStillEndsInThePhaseAndTheNextRecordIsWhole) {
+    const std::string list = listLongerThanTheScreen();
+    Sandbox board;
+    setUp(board, with(boardFiles("JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS", false), {{"KESTRAN.DAT", list}}));
+    // Short of the whole number, which would make the fragment a match.
+    const long limit = static_cast<long>(list.size()) + 5;
+    ASSERT_GT(limit, static_cast<long>(screenOf(Ending::CallerAndList).size()));
+    expectRun(runIn(board, failCall("truncate", "/KESTRAN.DAT"), limit), Ending::CallerAndList);
+    const std::string fragment = recordOf(kName, kPhone).substr(0, 5);
+    EXPECT_EQ(board.read("KESTRAN.DAT"), list + fragment) << "the record's first bytes up to the limit";
+
+    expectRun(runIn(board), Ending::NewNumber);
+    EXPECT_EQ(board.read("KESTRAN.DAT"), list + fragment + "\r\n" + recordOf(kName, kPhone));
+}
+
+// Under umask 0222 a file created without its owner's write bit would be
+// refused as read-only on this run and every later one.
+TEST(Appends, FilesCreatedUnderAUmaskWithoutWriteBitsCanBeWritten) {
+    Sandbox board;
+    setUp(board, boardFiles("JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS", false));
+    const mode_t saved = ::umask(0222);
+    const RunResult newNumber = runIn(board);
+    const RunResult known = runIn(board);
+    ::umask(saved);
+    expectRun(newNumber, Ending::NewNumber);
+    expectRun(known, Ending::Duplicate);
+    for (const char* name : {"KESTRAN.DAT", "JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS"}) {
+        SCOPED_TRACE(name);
+        struct stat status {};
+        ASSERT_EQ(::stat(board.at(name).c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0644u) << "the owner's write bit, and the rest as the umask gives";
+    }
+}
+
+// An exception that is not a file failure, thrown in the middle of the
+// callers-log step: the run ends in that phase's lines with status 0, the
+// name written before stays, and none of the report reaches the file, not
+// even when the file is closed at the end.
+TEST(Appends, AnUnexpectedExceptionInAStepEndsInItsPhase) {
+    if (!KESTRAN_SHARES_CXX_RUNTIME)
+        GTEST_SKIP() << "kestran links its own C++ run-time here, which a preloaded library cannot throw into; "
+                        "the sanitizer build runs this test";
+    Sandbox board;
+    setUp(board, boardFiles());
+    expectRun(runIn(board, throwFromWrite("/CALLERS.LOG")), Ending::CallersLog);
+    EXPECT_EQ(board.read("JOKER.DAT"), dosLines({kName}));
+    EXPECT_EQ(board.read("CALLERS.LOG"), "");
+    EXPECT_FALSE(board.exists("SYSOP.ANS"));
+}
+
+}  // namespace
+}  // namespace kestran::faults

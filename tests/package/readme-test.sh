@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Runs the README's worked example and its /srv/kestran recipe, as their
+# command blocks stand in README.md, once with the source install and once
+# with the Debian package, each unpacked into a scratch root, as a user
+# who is not root. What a reader cannot do in a test is changed, and only
+# that: /srv and /sbbs lie under the scratch root, the scripts' PATH starts
+# with the scratch install's bin directories, the user is the one running
+# the test (nobody when that is root) instead of a new `bbs`, so useradd
+# is left out and `su ... bbs` becomes `sh -c ...`.
+#
+# Usage: readme-test.sh BUILD_DIR CPACK SOURCE_DIR
+# Exits 77 (skipped) when a tool is missing, except under CI=true.
+set -euo pipefail
+build=$(realpath "$1") cpack=$2 source=$(realpath "$3")
+readme=$source/README.md
+block() { bash "$source/tests/support/readme-block.sh" "$readme" "$1"; }
+source "$source/tests/package/needs-tools.sh"
+need_tools "$cpack" dpkg-deb setsid
+[ "$(id -u)" -ne 0 ] || need_tools setpriv
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kestran-readme-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+chmod 755 "$work"
+
+# The two installs, as the README makes them.
+DESTDIR=$work/source cmake --install "$build" --prefix /usr/local --strip >"$work/install.log" ||
+    { cat "$work/install.log" >&2; fail "cmake --install failed"; }
+"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
+    { cat "$work/cpack.log" >&2; fail "cpack -G DEB failed"; }
+dpkg-deb -x "$work"/out/*.deb "$work/package"
+[ -x "$work/source/usr/local/bin/kestran" ] || fail "the source install has no bin/kestran"
+[ -x "$work/package/usr/bin/kestran" ] || fail "the package has no /usr/bin/kestran"
+for readme_copy in "$work/source/usr/local/share/doc/kestran/README.md" "$work/package/usr/share/doc/kestran/README.md"; do
+    cmp -s "$readme" "$readme_copy" || fail "${readme_copy#"$work"/} is not the README"
+done
+
+# The README's commands, changed only as said above, for a root $1 and an
+# install unpacked in $2.
+as_tested() {
+    sed -E -e "s#(^|[^[:alnum:]_.])/(srv|sbbs)/#\\1$1/\\2/#g" \
+        -e "s#PATH=/usr/local/bin:/usr/bin:#PATH=$2/usr/local/bin:$2/usr/bin:/usr/bin:#" \
+        -e '/^useradd /d' -e "s#bbs:bbs#$(as_user id -un):$(as_user id -gn)#g" \
+        -e 's#^su -s /bin/sh -c (.*) bbs$#sh -c \1#'
+}
+as_user() {
+    if [ "$(id -u)" -eq 0 ]; then setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; else "$@"; fi
+}
+# Runs standard input as a shell script as that user, without a terminal.
+run_as_user() { cat >"$work/script.sh"; chmod 644 "$work/script.sh"; as_user setsid -w sh -e "$work/script.sh"; }
+
+expect_start() {  # FILE, expected first lines on standard input (CR LF taken off FILE)
+    local lines
+    lines=$(wc -l <"$work/want")
+    if ! diff <(cat "$work/want") <(tr -d '\r' <"$1" | head -n "$lines") >"$work/diff"; then
+        cat "$work/diff" >&2
+        fail "$2"
+    fi
+}
+mask() { sed -E 's/[0-9]{2}-[0-9]{2}-[0-9]{4}/MM-DD-YYYY/g; s/[0-9]{2}:[0-9]{2}:[0-9]{2}/HH:MM:SS/g' "$@"; }
+
+for install in source package; do
+    root=$work/$install-root
+    mkdir -p "$root/srv" "$root/sbbs/node1" "$root/sbbs/node2"
+    [ "$(id -u)" -eq 0 ] && chown -R nobody:nogroup "$root"
+    bbs=$root/srv/bbs
+
+    # The worked example: set-up, a first logon on node 1, a second on node 2.
+    block "useradd --system --user-group --no-create-home bbs" | as_tested "$root" "$work/$install" | run_as_user ||
+        fail "$install: the worked example's set-up failed"
+    block "printf '%s\\r\\n' 'KESTRAN DEMO BBS' 'Jane Q. Caller' 38400 N 0 10 Y 555-0142 'Springfield, OR' ANSI \\" |
+        as_tested "$root" "$work/$install" | run_as_user >"$work/first" || fail "$install: the first logon failed"
+    block "Kestran V1.1 Kestran Team - kestran@example.org" >"$work/want"
+    expect_start "$work/first" "$install: the first logon's screen is not the README's"
+    printf '%s\r\n' "555-0142 Jane Q. Caller Calling From Springfield, OR" | cmp -s - "$bbs/KESTRAN.DAT" ||
+        fail "$install: KESTRAN.DAT is not the README's line"
+    echo "cp $bbs/node1/TRIBBS.SYS $bbs/node2/ && $bbs/node2/logon.sh" | run_as_user >"$work/second" ||
+        fail "$install: the second logon failed"
+    { echo "CHECKING FOR DUPE ACCOUNT......."; block "DUPLICATE PHONE NUMBER!! SECOND ACCOUNT WILL BE TERMINATED!!" |
+        sed '1i\\'; } >"$work/want"
+    tail -n +3 "$work/second" >"$work/second.body"
+    expect_start "$work/second.body" "$install: the second logon's screen is not the README's"
+    printf 'Jane Q. Caller\r\n' | cmp -s - "$bbs/JOKER.DAT" || fail "$install: JOKER.DAT is not the README's"
+    block "***********************************************" | mask >"$work/want"
+    mask "$bbs/CALLERS.LOG" >"$work/log.masked"
+    expect_start "$work/log.masked" "$install: CALLERS.LOG is not the README's"
+
+    # The /srv/kestran recipe, and its script with a node, with a node
+    # directory it cannot write its log into, and with a missing node.
+    block "mkdir -p /srv/kestran/node1 /srv/kestran/node2" | as_tested "$root" "$work/$install" | run_as_user ||
+        fail "$install: the /srv/kestran recipe failed"
+    for node in 1 2; do
+        printf '%s\r\n' BBS "Caller $node" 38400 N 0 10 Y "555-010$node" Here ANSI >"$root/sbbs/node$node/TRIBBS.SYS"
+    done
+    echo "chmod a-w $root/srv/kestran/node2" | run_as_user
+    for node in 1 2 3; do
+        echo "$root/srv/kestran/kestran.sh $node" | run_as_user >"$work/wrapper.$node" 2>&1 ||
+            fail "$install: kestran.sh $node exited with status $?"
+        [ "$node" -eq 3 ] || [ ! -s "$work/wrapper.$node" ] ||
+            fail "$install: kestran.sh $node wrote: $(cat "$work/wrapper.$node")"
+    done
+    grep -q "NO DUPLICATE NUMBER FOUND" "$root/srv/kestran/node1/kestran.log" ||
+        fail "$install: node 1's kestran.log lacks the run"
+    [ ! -e "$root/srv/kestran/node2/kestran.log" ] || fail "$install: kestran.log appeared in a read-only node"
+    [ "$(grep -c 'Calling From Here' "$root/srv/kestran/KESTRAN.DAT")" -eq 2 ] ||
+        fail "$install: the two nodes did not both record their caller"
+done
+echo "README worked example and /srv/kestran recipe: source install and package OK"
