@@ -1,5 +1,6 @@
 #include "io/OldConsole_win.h"
 
+#include "io/Handle_win.h"
 #include "io/OldConsoleEscapes.h"
 
 namespace kestran::sys {
@@ -9,18 +10,6 @@ namespace {
 // The console being translated for and its colours.
 HANDLE plainConsole = nullptr;
 ConsoleColours colours;
-
-void writeText(std::string_view text) noexcept {
-    const char* bytes = text.data();
-    std::size_t size = text.size();
-    while (size > 0) {
-        DWORD put = 0;
-        const DWORD chunk = static_cast<DWORD>(size < (1u << 20) ? size : (1u << 20));
-        if (!::WriteFile(plainConsole, bytes, chunk, &put, nullptr) || put == 0) return;
-        bytes += put;
-        size -= put;
-    }
-}
 
 void clearWindow(WORD attributes) noexcept {
     CONSOLE_SCREEN_BUFFER_INFO info {};
@@ -50,7 +39,7 @@ void showCursor(bool visible) noexcept {
 void carryOut(const ConsoleAction& action) noexcept {
     switch (action.kind) {
     case ConsoleActionKind::Text:
-        writeText(action.text);
+        writeRaw(plainConsole, action.text.data(), action.text.size());
         break;
     case ConsoleActionKind::SetAttributes:
         ::SetConsoleTextAttribute(plainConsole, action.attributes);

@@ -6,7 +6,7 @@
 
 // A console older than Windows 10 takes no escape sequences: the actions
 // that OldConsoleEscapes reads from the bytes are carried out here as
-// console calls. Used by System_win.cpp only.
+// console calls. Used by Terminal_win.cpp only.
 
 namespace kestran::sys {
 
