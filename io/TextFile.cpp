@@ -8,8 +8,7 @@
 #include "io/HostPath.h"
 #include "io/System.h"
 
-// Opening and closing a TextFile; its lines are read in TextFileRead.cpp and
-// its record is written in TextFileAppend.cpp.
+// Opening and closing a TextFile.
 
 namespace kestran {
 
