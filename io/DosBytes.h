@@ -8,4 +8,7 @@ inline constexpr char kLineFeed = 10;
 inline constexpr char kCarriageReturn = 13;
 inline constexpr char kCtrlZ = 26;          ///< ends the data
 
+/// True for a CR or a LF, each of which ends a line.
+inline constexpr bool isLineEnd(char c) { return c == kLineFeed || c == kCarriageReturn; }
+
 }  // namespace kestran

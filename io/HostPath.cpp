@@ -88,4 +88,23 @@ std::string hostPath(std::string_view dosName) {
     return resolved;
 }
 
+sys::FileHandle openHostFile(std::string_view dosName, sys::Access access, std::string& path) {
+    // A file to read is first opened by the name as written, which is the
+    // file hostPath finds whenever that name exists as it stands; only when
+    // that fails is each part of the name looked up. A file that may be
+    // created is looked up first, so that a name differing only in case
+    // from an existing file does not create a second one.
+    if (access == sys::Access::ReadOnly) {
+        path = hostSpelling(dosName);
+        try {
+            return sys::openFile(path, access);
+        } catch (const FileFailure&) {
+            // Looked up below, which fails the same way if the file is not
+            // there in any case.
+        }
+    }
+    path = hostPath(dosName);
+    return sys::openFile(path, access);
+}
+
 }  // namespace kestran

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "io/System.h"
+
 namespace kestran {
 
 /// Maps a DOS-style file name onto the host file system. On Windows the name
@@ -18,6 +20,13 @@ std::string hostPath(std::string_view dosName);
 /// The DOS-style name as hostPath spells it before any part is looked up:
 /// slashes for backslashes, no drive. Throws FileFailure for an empty name.
 std::string hostSpelling(std::string_view dosName);
+
+/// Opens the file a DOS-style name maps onto with that access, and sets
+/// path to the host name it was opened by. A name to read is tried as
+/// written first; one that may be created is looked up first, so that it
+/// opens an existing file whose name differs only in case. Throws
+/// FileFailure when the file cannot be opened.
+sys::FileHandle openHostFile(std::string_view dosName, sys::Access access, std::string& path);
 
 /// The DOS-style name without its leading drive letter and colon, if it
 /// has them ("C:" followed by anything; nothing else counts as a drive).

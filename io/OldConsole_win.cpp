@@ -1,46 +1,17 @@
 #include "io/OldConsole_win.h"
 
-#include <cstring>
+#include "io/Handle_win.h"
+#include "io/OldConsoleEscapes.h"
 
 namespace kestran::sys {
 
 namespace {
 
-// The console being translated for, its attributes when the run began
-// (which ESC [ 0 m gives back) and the current ones.
+// The console being translated for and its colours.
 HANDLE plainConsole = nullptr;
-WORD originalAttributes = 0x07;
-WORD attributes = 0x07;
+ConsoleColours colours;
 
-// Windows colour bits of the ANSI colours 0 to 7 (ANSI has red first,
-// Windows blue).
-constexpr WORD kWindowsColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-void writeText(const char* bytes, std::size_t size) noexcept {
-    while (size > 0) {
-        DWORD put = 0;
-        const DWORD chunk = static_cast<DWORD>(size < (1u << 20) ? size : (1u << 20));
-        if (!::WriteFile(plainConsole, bytes, chunk, &put, nullptr) || put == 0) return;
-        bytes += put;
-        size -= put;
-    }
-}
-
-void selectGraphics(const int* parameters, int count) noexcept {
-    if (count == 0) attributes = originalAttributes;
-    for (int i = 0; i < count; ++i) {
-        int value = parameters[i];
-        if (value == 0) attributes = originalAttributes;
-        else if (value >= 30 && value <= 37) attributes = (attributes & 0xf0) | kWindowsColour[value - 30];
-        else if (value >= 90 && value <= 97) attributes = (attributes & 0xf0) | kWindowsColour[value - 90] | 8;
-        else if (value >= 40 && value <= 47) attributes = (attributes & 0x0f) | (kWindowsColour[value - 40] << 4);
-        else if (value >= 100 && value <= 107)
-            attributes = (attributes & 0x0f) | ((kWindowsColour[value - 100] | 8) << 4);
-    }
-    ::SetConsoleTextAttribute(plainConsole, attributes);
-}
-
-void clearWindow() noexcept {
+void clearWindow(WORD attributes) noexcept {
     CONSOLE_SCREEN_BUFFER_INFO info {};
     if (!::GetConsoleScreenBufferInfo(plainConsole, &info)) return;
     DWORD width = static_cast<DWORD>(info.srWindow.Right - info.srWindow.Left + 1);
@@ -65,50 +36,26 @@ void showCursor(bool visible) noexcept {
     ::SetConsoleCursorInfo(plainConsole, &cursor);
 }
 
-// Acts on one control sequence, ESC [ parameters final; what an old
-// console cannot do (the scroll region, saving the cursor) is left out,
-// and the text simply scrolls the whole window.
-void controlSequence(bool privateMode, const int* parameters, int count, char final) noexcept {
-    if (privateMode) {
-        if (count == 1 && parameters[0] == 25 && (final == 'h' || final == 'l')) showCursor(final == 'h');
-        return;
-    }
-    if (final == 'm') selectGraphics(parameters, count);
-    else if (final == 'J' && count == 1 && parameters[0] == 2) clearWindow();
-    else if (final == 'H') homeCursor();
-}
-
-void translate(const char* bytes, std::size_t size) noexcept {
-    std::size_t at = 0;
-    while (at < size) {
-        const void* escape = std::memchr(bytes + at, '\033', size - at);
-        std::size_t textEnd = escape ? static_cast<std::size_t>(static_cast<const char*>(escape) - bytes) : size;
-        writeText(bytes + at, textEnd - at);
-        at = textEnd;
-        if (at == size) return;
-        ++at;  // the ESC
-        if (at < size && bytes[at] != '[') {
-            ++at;  // ESC 7, ESC 8
-            continue;
-        }
-        ++at;  // the [
-        bool privateMode = at < size && bytes[at] == '?';
-        if (privateMode) ++at;
-        int parameters[8] = {};
-        int count = 0;
-        bool inNumber = false;
-        while (at < size && ((bytes[at] >= '0' && bytes[at] <= '9') || bytes[at] == ';')) {
-            if (bytes[at] == ';') {
-                if (count < 8) ++count;
-                inNumber = false;
-            } else {
-                if (!inNumber && count == 0) count = 1;
-                inNumber = true;
-                if (count <= 8) parameters[count - 1] = parameters[count - 1] * 10 + (bytes[at] - '0');
-            }
-            ++at;
-        }
-        if (at < size) controlSequence(privateMode, parameters, count, bytes[at++]);
+void carryOut(const ConsoleAction& action) noexcept {
+    switch (action.kind) {
+    case ConsoleActionKind::Text:
+        writeRaw(plainConsole, action.text.data(), action.text.size());
+        break;
+    case ConsoleActionKind::SetAttributes:
+        ::SetConsoleTextAttribute(plainConsole, action.attributes);
+        break;
+    case ConsoleActionKind::ClearWindow:
+        clearWindow(action.attributes);
+        break;
+    case ConsoleActionKind::HomeCursor:
+        homeCursor();
+        break;
+    case ConsoleActionKind::ShowCursor:
+        showCursor(true);
+        break;
+    case ConsoleActionKind::HideCursor:
+        showCursor(false);
+        break;
     }
 }
 
@@ -116,12 +63,16 @@ void translate(const char* bytes, std::size_t size) noexcept {
 
 void startOldConsole(HANDLE console) noexcept {
     CONSOLE_SCREEN_BUFFER_INFO info {};
-    if (::GetConsoleScreenBufferInfo(console, &info)) originalAttributes = attributes = info.wAttributes;
+    if (::GetConsoleScreenBufferInfo(console, &info)) colours.original = colours.current = info.wAttributes;
     plainConsole = console;
 }
 
 bool isOldConsole(HANDLE console) noexcept { return plainConsole != nullptr && console == plainConsole; }
 
-void writeToOldConsole(std::string_view bytes) noexcept { translate(bytes.data(), bytes.size()); }
+void writeToOldConsole(std::string_view bytes) noexcept {
+    std::size_t at = 0;
+    ConsoleAction action;
+    while (nextConsoleAction(bytes, at, colours, action)) carryOut(action);
+}
 
 }  // namespace kestran::sys

@@ -4,11 +4,9 @@
 
 #include <string_view>
 
-// A console older than Windows 10 takes no escape sequences: the few that
-// the program writes (colours, clearing the window, the cursor) are turned
-// into console calls for it, and the rest (the scroll region, saving the
-// cursor) are left out, so the text simply scrolls the whole window. Used
-// by System_win.cpp only.
+// A console older than Windows 10 takes no escape sequences: the actions
+// that OldConsoleEscapes reads from the bytes are carried out here as
+// console calls. Used by Terminal_win.cpp only.
 
 namespace kestran::sys {
 

@@ -7,8 +7,9 @@
 #include <vector>
 
 // The program's only doorway to the operating system; System_posix.cpp and
-// System_win.cpp each implement it for one platform, and nothing else in
-// the program knows which one it runs on. Every wrapper retries an
+// System_win.cpp each implement it for one platform (on Windows the screen
+// in Terminal_win.cpp and the end of the process in Termination_win.cpp),
+// and nothing else in the program knows which one it runs on. Every wrapper retries an
 // interrupted call and, for writes, loops over short writes, so callers see
 // either the whole job done or a FileFailure. The declarations are grouped
 // by how they fail.

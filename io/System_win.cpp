@@ -2,11 +2,9 @@
 
 #include <windows.h>
 
-#include <atomic>
-
 #include "io/Clock.h"
 #include "io/FileFailure.h"
-#include "io/OldConsole_win.h"
+#include "io/Handle_win.h"
 
 namespace kestran::sys {
 
@@ -20,32 +18,11 @@ const bool kOemNames = (::SetFileApisToOEM(), true);
     throw FileFailure{operation, path, static_cast<int>(error)};
 }
 
-HANDLE handleOf(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
-
-FileHandle fromHandle(HANDLE handle) {
-    return handle == nullptr || handle == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<FileHandle>(handle);
-}
-
 OVERLAPPED at(std::int64_t offset) {
     OVERLAPPED position {};
     position.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xffffffffu);
     position.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
     return position;
-}
-
-// A single ReadFile or WriteFile moves at most this much, which keeps the
-// count within a DWORD.
-constexpr std::size_t kMaxTransfer = 1u << 30;
-
-DWORD transferSize(std::size_t size) { return static_cast<DWORD>(size < kMaxTransfer ? size : kMaxTransfer); }
-
-void writeRaw(HANDLE handle, const char* bytes, std::size_t size) noexcept {
-    while (size > 0) {
-        DWORD put = 0;
-        if (!::WriteFile(handle, bytes, transferSize(size), &put, nullptr) || put == 0) return;
-        bytes += put;
-        size -= put;
-    }
 }
 
 LARGE_INTEGER filePosition(FileHandle file, const std::string& path) {
@@ -58,50 +35,6 @@ LARGE_INTEGER filePosition(FileHandle file, const std::string& path) {
 void setFilePosition(FileHandle file, LARGE_INTEGER position, const std::string& path) {
     if (!::SetFilePointerEx(handleOf(file), position, nullptr, FILE_BEGIN))
         fail("SetFilePointerEx", path, ::GetLastError());
-}
-
-// The old console's translator keeps the console and its colours between
-// calls, and a closed window's handler writes from a thread of its own:
-// their writes take turns, so that neither meets the other half done.
-CRITICAL_SECTION oldConsoleWrite;
-const bool kOldConsoleSectionReady = (::InitializeCriticalSection(&oldConsoleWrite), true);
-
-// The console prepareTerminal found in the mode to restore.
-DWORD originalMode = 0;
-HANDLE preparedConsole = nullptr;
-
-// ---- The process ----
-
-// Read on the console's own thread, so set and read atomically.
-std::atomic<void (*)()> terminationHandler{nullptr};
-
-// Held by the main thread while a record is being written. The console's
-// events come on a thread of their own, which waits for it, so that a
-// closed window ends the run only once the record is whole (Windows allows
-// a few seconds for that before it ends the process itself).
-CRITICAL_SECTION recordBeingWritten;
-const bool kRecordSectionReady = (::InitializeCriticalSection(&recordBeingWritten), true);
-
-BOOL WINAPI onConsoleEvent(DWORD event) {
-    switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-        return TRUE;  // ignored
-    case CTRL_CLOSE_EVENT:
-    case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-        (void)kRecordSectionReady;
-        ::EnterCriticalSection(&recordBeingWritten);
-        if (void (*handler)() = terminationHandler.load(); handler != nullptr) handler();
-        ::ExitProcess(0);
-    default:
-        return FALSE;
-    }
-}
-
-void installConsoleHandler() noexcept {
-    static const bool installed = ::SetConsoleCtrlHandler(onConsoleEvent, TRUE);
-    (void)installed;
 }
 
 }  // namespace
@@ -285,18 +218,6 @@ void closeQuietly(FileHandle file) noexcept {
     if (file != kNoFile) ::CloseHandle(handleOf(file));
 }
 
-void writeQuietly(FileHandle file, std::string_view bytes) noexcept {
-    if (file == kNoFile) return;
-    if (isOldConsole(handleOf(file))) {
-        (void)kOldConsoleSectionReady;
-        ::EnterCriticalSection(&oldConsoleWrite);
-        writeToOldConsole(bytes);
-        ::LeaveCriticalSection(&oldConsoleWrite);
-        return;
-    }
-    writeRaw(handleOf(file), bytes.data(), bytes.size());
-}
-
 bool entryExists(const std::string& path) noexcept {
     return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -351,58 +272,5 @@ ClockReading localClock() noexcept {
 std::int64_t steadyMilliseconds() noexcept { return static_cast<std::int64_t>(::GetTickCount64()); }
 
 void sleepMilliseconds(int milliseconds) noexcept { ::Sleep(static_cast<DWORD>(milliseconds)); }
-
-FileHandle standardOutput() noexcept { return fromHandle(::GetStdHandle(STD_OUTPUT_HANDLE)); }
-
-FileHandle openTerminal() noexcept {
-    // Read access too, which the console asks for before it tells its size.
-    HANDLE console = ::CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   nullptr, OPEN_EXISTING, 0, nullptr);
-    return fromHandle(console);
-}
-
-// The NUL device passes _isatty, but only a console has a console mode.
-bool isTerminal(FileHandle file) noexcept {
-    DWORD mode = 0;
-    return file != kNoFile && ::GetConsoleMode(handleOf(file), &mode);
-}
-
-bool terminalSize(FileHandle file, int& rows, int& columns) noexcept {
-    CONSOLE_SCREEN_BUFFER_INFO info {};
-    if (file == kNoFile || !::GetConsoleScreenBufferInfo(handleOf(file), &info)) return false;
-    rows = info.srWindow.Bottom - info.srWindow.Top + 1;
-    columns = info.srWindow.Right - info.srWindow.Left + 1;
-    return rows > 0 && columns > 0;
-}
-
-void prepareTerminal(FileHandle terminal) noexcept {
-    HANDLE console = handleOf(terminal);
-    if (terminal == kNoFile || !::GetConsoleMode(console, &originalMode)) return;
-    preparedConsole = console;
-    // Windows 10 and later take the ANSI sequences themselves, the scroll
-    // region and the visible window included.
-    if (::SetConsoleMode(console, originalMode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING))
-        return;
-    startOldConsole(console);
-}
-
-void releaseTerminal(FileHandle terminal) noexcept {
-    if (terminal == kNoFile || handleOf(terminal) != preparedConsole) return;
-    ::SetConsoleMode(preparedConsole, originalMode);
-    preparedConsole = nullptr;
-}
-
-void ignoreInterruptions() noexcept { installConsoleHandler(); }
-
-void onTerminationRequest(void (*handler)()) noexcept {
-    terminationHandler.store(handler);
-    installConsoleHandler();
-}
-
-void holdTermination() noexcept { ::EnterCriticalSection(&recordBeingWritten); }
-
-void releaseTermination() noexcept { ::LeaveCriticalSection(&recordBeingWritten); }
-
-void exitNow(int status) noexcept { ::ExitProcess(static_cast<UINT>(status)); }
 
 }  // namespace kestran::sys
