@@ -6,13 +6,13 @@
 #include <string_view>
 #include <vector>
 
-// The program's only doorway to the operating system; System_posix.cpp and
-// System_win.cpp each implement it for one platform (on Windows the screen
-// in Terminal_win.cpp and the end of the process in Termination_win.cpp),
-// and nothing else in the program knows which one it runs on. Every wrapper retries an
-// interrupted call and, for writes, loops over short writes, so callers see
-// either the whole job done or a FileFailure. The declarations are grouped
-// by how they fail.
+// The program's only doorway to the operating system; each platform
+// implements it in three files: System_posix.cpp or System_win.cpp for
+// files, locks and the clock, Terminal_*.cpp for the screen and
+// Termination_*.cpp for the end of the process. Nothing else in the program
+// knows which one it runs on. Every wrapper retries an interrupted call
+// and, for writes, loops over short writes, so callers see either the whole
+// job done or a FileFailure. The declarations are grouped by how they fail.
 
 namespace kestran {
 struct ClockReading;

@@ -2,17 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <ctime>
 
 #include "io/Clock.h"
 #include "io/FileFailure.h"
+#include "io/Handle_posix.h"
 
 namespace kestran::sys {
 
@@ -20,32 +18,6 @@ namespace {
 
 [[noreturn]] void fail(const char* operation, const std::string& path, int error) {
     throw FileFailure{operation, path, error};
-}
-
-int descriptor(FileHandle file) { return static_cast<int>(file); }
-
-// The terminating signal, held back while a record is being written.
-void setTerminationBlocked(int how) {
-    sigset_t termination;
-    sigemptyset(&termination);
-    sigaddset(&termination, SIGTERM);
-    ::sigprocmask(how, &termination, nullptr);
-}
-
-void setHandler(int signalNumber, void (*handler)(int)) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(signalNumber, &action, nullptr);
-}
-
-// Lock-free, so that the signal handler may read it.
-std::atomic<void (*)()> terminationHandler{nullptr};
-static_assert(std::atomic<void (*)()>::is_always_lock_free);
-
-void onTerminationSignal(int) {
-    if (void (*handler)() = terminationHandler.load(); handler != nullptr) handler();
-    ::_exit(0);
 }
 
 // The descriptor, or -1 with errno set.
@@ -247,16 +219,6 @@ void closeQuietly(FileHandle file) noexcept {
     if (file != kNoFile) ::close(descriptor(file));
 }
 
-void writeQuietly(FileHandle file, std::string_view bytes) noexcept {
-    if (file == kNoFile) return;
-    while (!bytes.empty()) {
-        ssize_t put = ::write(descriptor(file), bytes.data(), bytes.size());
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return;
-        bytes.remove_prefix(static_cast<std::size_t>(put));
-    }
-}
-
 bool entryExists(const std::string& path) noexcept {
     struct stat status {};
     return ::lstat(path.c_str(), &status) == 0;
@@ -315,50 +277,5 @@ void sleepMilliseconds(int milliseconds) noexcept {
     while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
     }
 }
-
-FileHandle standardOutput() noexcept { return STDOUT_FILENO; }
-
-FileHandle openTerminal() noexcept {
-    int fd;
-    do {
-        fd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    return fd < 0 ? kNoFile : fd;
-}
-
-bool isTerminal(FileHandle file) noexcept { return ::isatty(descriptor(file)) == 1; }
-
-bool terminalSize(FileHandle file, int& rows, int& columns) noexcept {
-    struct winsize size {};
-    if (::ioctl(descriptor(file), TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return false;
-    rows = size.ws_row;
-    columns = size.ws_col;
-    return true;
-}
-
-// A terminal speaks ANSI already.
-void prepareTerminal(FileHandle) noexcept {}
-
-void releaseTerminal(FileHandle) noexcept {}
-
-void ignoreInterruptions() noexcept {
-    // A stop (Ctrl-Z at the sysop's terminal, or a background run meeting
-    // the terminal) would keep the run's lock from every other node; a
-    // file-size limit ends the write with EFBIG instead of the run.
-    for (int signalNumber : {SIGINT, SIGQUIT, SIGHUP, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGXFSZ})
-        setHandler(signalNumber, SIG_IGN);
-}
-
-void onTerminationRequest(void (*handler)()) noexcept {
-    terminationHandler.store(handler);
-    setHandler(SIGTERM, onTerminationSignal);
-}
-
-void holdTermination() noexcept { setTerminationBlocked(SIG_BLOCK); }
-
-// A SIGTERM that came meanwhile is delivered here and ends the run.
-void releaseTermination() noexcept { setTerminationBlocked(SIG_UNBLOCK); }
-
-void exitNow(int status) noexcept { ::_exit(status); }
 
 }  // namespace kestran::sys
