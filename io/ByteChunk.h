@@ -5,6 +5,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "io/DosBytes.h"
+
 // KESTRAN_SINGLE_CHUNK_LOOP builds the plain loop alone; the sanitizer build
 // sets it, so the tests also run the loop that processors without AVX2 get.
 #if defined(__x86_64__) && !defined(KESTRAN_SINGLE_CHUNK_LOOP)
@@ -53,7 +55,7 @@ void fillChunk(Chunk& chunk, char c) {
 
 /// How many chunks a loop tests before it asks whether any byte was set in
 /// their bits, so that the branch is taken once for all of them.
-inline constexpr std::size_t kChunksPerStep = 4;
+inline constexpr std::size_t kChunksPerStep = 8;
 
 /// The chunk operation that every processor has.
 struct PlainChunks {
@@ -80,6 +82,15 @@ struct PlainChunks {
         return bits;
 #endif
     }
+
+    /// Sets each byte of flags to -1 where bytes holds a NUL or Ctrl-Z, to 0
+    /// elsewhere.
+    static void markNulOrCtrlZ(Chunk& flags, const Chunk& bytes) {
+        Chunk nul, ctrlZ;
+        fillChunk(nul, kNul);
+        fillChunk(ctrlZ, kCtrlZ);
+        flags = (bytes == nul) | (bytes == ctrlZ);
+    }
 };
 
 #ifdef KESTRAN_HAS_AVX2_LOOP
@@ -98,6 +109,23 @@ struct Avx2Chunks {
         __m256i v;
         std::memcpy(&v, &flags, sizeof v);
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
+    }
+
+    __attribute__((target("avx2"))) static void markNulOrCtrlZ(Chunk& flags, const Chunk& bytes) {
+        // One lookup instead of two comparisons: vpshufb gives for each byte
+        // the table entry of its low four bits (0 for a byte above 127), and
+        // only a NUL and a Ctrl-Z find themselves there; the other entries
+        // are 0xFF, which no byte below 128 equals.
+        constexpr char kNone = -1;
+        const __m256i table = _mm256_setr_epi8(kNul, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone,
+                                               kCtrlZ, kNone, kNone, kNone, kNone, kNone,  // and again, per lane
+                                               kNul, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone,
+                                               kCtrlZ, kNone, kNone, kNone, kNone, kNone);
+        static_assert(kNul == 0 && kCtrlZ == 10 + 16, "each sits at its low four bits in the table");
+        __m256i v;
+        std::memcpy(&v, &bytes, sizeof v);
+        const __m256i found = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, v), v);
+        std::memcpy(&flags, &found, sizeof flags);
     }
 };
 
