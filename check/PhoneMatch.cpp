@@ -25,7 +25,7 @@ public:
     Search next() const {
         return {.tested = runsWithMiddle_ > 0 ? TestedBytes::EndsAndMiddle : TestedBytes::Ends,
                 .atDropped = AtNulOrCtrlZ::Stop,
-                .loop = searched_ < kPlainLoopBytes ? Loop::Plain : Loop::ForThisProcessor};
+                .loop = searched_ < kPlainLoopBytes ? Loop::Plain : Loop::Widest};
     }
 
     void after(std::size_t runSize, std::size_t fits) {
@@ -77,7 +77,7 @@ std::size_t findUpperCased(std::string_view text, std::string_view upperPhone) {
     if (upperPhone.empty()) return 0;
     if (upperPhone.size() > text.size()) return std::string_view::npos;
     std::size_t fits = 0;
-    const Search search{.tested = TestedBytes::Ends, .atDropped = AtNulOrCtrlZ::GoOn, .loop = Loop::ForThisProcessor};
+    const Search search{.tested = TestedBytes::Ends, .atDropped = AtNulOrCtrlZ::GoOn, .loop = Loop::Widest};
     return findPhone(text, PhoneTest(upperPhone), search, fits);
 }
 

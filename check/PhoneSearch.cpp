@@ -1,6 +1,8 @@
 #include "check/PhoneSearch.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "io/ByteChunk.h"
 
@@ -73,11 +75,58 @@ struct PlaceTest {
     }
 };
 
+#ifdef KESTRAN_HAS_AVX512_LOOP
+
+// The same test with AVX-512, whose comparisons give a mask of bits, and a
+// comparison under a mask joins it to the bits before (written with the
+// processor's operations: the compiler takes 64-byte vector code apart).
+template <CaseFold kFold, TestedBytes kTested, AtNulOrCtrlZ kAtDropped>
+struct PlaceTest<Avx512Chunks, kFold, kTested, kAtDropped> {
+    __m512i firstFold, firstWant, middleFold, middleWant, lastFold, lastWant;
+    __m512i dropped;  // the table of Avx512Chunks::markNulOrCtrlZ
+    std::size_t middleOffset, lastOffset;
+
+    __attribute__((target("avx512bw"))) static void want(__m512i& fold, __m512i& wanted, char upper) {
+        fold = _mm512_set1_epi8(foldBit(upper));
+        wanted = _mm512_set1_epi8(static_cast<char>(upper | foldBit(upper)));
+    }
+
+    __attribute__((target("avx512bw"))) explicit PlaceTest(const PhoneTest& phone)
+        : middleOffset(phone.middle), lastOffset(phone.upper.size() - 1) {
+        want(firstFold, firstWant, phone.upper.front());
+        want(middleFold, middleWant, phone.upper[middleOffset]);
+        want(lastFold, lastWant, phone.upper.back());
+        Avx512Chunks::Chunk table;
+        Avx512Chunks::nulOrCtrlZTable(table);
+        std::memcpy(&dropped, &table, sizeof dropped);
+    }
+
+    __attribute__((target("avx512bw"))) void places(Avx512Chunks::Bits& fit, const char* at) const {
+        const __m512i start = _mm512_loadu_si512(at);
+        __m512i first = start, last = _mm512_loadu_si512(at + lastOffset);
+        if constexpr (kFold == CaseFold::On) {
+            first = _mm512_or_si512(first, firstFold);
+            last = _mm512_or_si512(last, lastFold);
+        }
+        __mmask64 found = _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(first, firstWant), last, lastWant);
+        if constexpr (kTested == TestedBytes::EndsAndMiddle) {
+            __m512i middle = _mm512_loadu_si512(at + middleOffset);
+            if constexpr (kFold == CaseFold::On) middle = _mm512_or_si512(middle, middleFold);
+            found = _mm512_mask_cmpeq_epi8_mask(found, middle, middleWant);
+        }
+        if constexpr (kAtDropped == AtNulOrCtrlZ::Stop)
+            found |= _mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(dropped, start), start);
+        fit = found;
+    }
+};
+
+#endif
+
 // findPhone as one loop over chunks of one kind, for one kind of search.
 template <class Chunks, CaseFold kFold, TestedBytes kTested, AtNulOrCtrlZ kAtDropped>
 std::size_t findFirstPlace(std::string_view text, const PhoneTest& phone, std::size_t& fits) {
-    using Chunk = typename Chunks::Chunk;
     constexpr std::size_t kChunkSize = Chunks::kSize;
+    constexpr std::size_t kChunksPerStep = Chunks::kChunksPerStep;
     constexpr std::size_t kStepSize = kChunksPerStep * kChunkSize;
     constexpr bool kStopAtDropped = kAtDropped == AtNulOrCtrlZ::Stop;
     const PlaceTest<Chunks, kFold, kTested, kAtDropped> test(phone);
@@ -87,11 +136,11 @@ std::size_t findFirstPlace(std::string_view text, const PhoneTest& phone, std::s
         return (kStopAtDropped && isNulOrCtrlZ(data[place])) || occursAt(data + place, upperPhone);
     };
     auto findInChunk = [&](std::size_t chunk) {
-        Chunk fit;
+        typename Chunks::Fit fit;
         test.places(fit, data + chunk);
-        for (std::uint32_t bits = Chunks::bits(fit); bits != 0; bits &= bits - 1) {
+        for (typename Chunks::Bits bits = Chunks::bits(fit); bits != 0; bits &= bits - 1) {
             ++fits;
-            std::size_t place = chunk + static_cast<std::size_t>(__builtin_ctz(bits));
+            std::size_t place = chunk + static_cast<std::size_t>(std::countr_zero(bits));
             if (holds(place)) return place;
         }
         return std::string_view::npos;
@@ -104,7 +153,7 @@ std::size_t findFirstPlace(std::string_view text, const PhoneTest& phone, std::s
     // results are never kept in memory (which a Windows build cannot keep
     // aligned for AVX).
     for (; at + kStepSize <= places; at += kStepSize) {
-        Chunk any, fit;
+        typename Chunks::Fit any, fit;
         test.places(any, data + at);
         for (std::size_t k = 1; k != kChunksPerStep; ++k) {
             test.places(fit, data + at + k * kChunkSize);
@@ -128,6 +177,11 @@ std::size_t findFirstPlace(std::string_view text, const PhoneTest& phone, std::s
 
 // Each search built for AVX2 and plain, the one for this processor called.
 template <CaseFold kFold, TestedBytes kTested, AtNulOrCtrlZ kAtDropped>
+KESTRAN_AVX512_LOOP std::size_t findWithAvx512(std::string_view text, const PhoneTest& phone, std::size_t& fits) {
+    return findFirstPlace<Avx512Chunks, kFold, kTested, kAtDropped>(text, phone, fits);
+}
+
+template <CaseFold kFold, TestedBytes kTested, AtNulOrCtrlZ kAtDropped>
 KESTRAN_AVX2_LOOP std::size_t findWithAvx2(std::string_view text, const PhoneTest& phone, std::size_t& fits) {
     return findFirstPlace<Avx2Chunks, kFold, kTested, kAtDropped>(text, phone, fits);
 }
@@ -137,14 +191,25 @@ KESTRAN_PLAIN_LOOP std::size_t findPlain(std::string_view text, const PhoneTest&
     return findFirstPlace<PlainChunks, kFold, kTested, kAtDropped>(text, phone, fits);
 }
 
+template <CaseFold kFold, TestedBytes kTested, AtNulOrCtrlZ kAtDropped>
+std::size_t findFolded(std::string_view text, const PhoneTest& phone, Loop loop, std::size_t& fits) {
+    const WideLoop runs = loop == Loop::Plain ? WideLoop::None : wideLoop();
+    switch (loop == Loop::Avx2 && runs == WideLoop::Avx512 ? WideLoop::Avx2 : runs) {
+    case WideLoop::Avx512:
+        return findWithAvx512<kFold, kTested, kAtDropped>(text, phone, fits);
+    case WideLoop::Avx2:
+        return findWithAvx2<kFold, kTested, kAtDropped>(text, phone, fits);
+    case WideLoop::None:
+        break;
+    }
+    return findPlain<kFold, kTested, kAtDropped>(text, phone, fits);
+}
+
 template <TestedBytes kTested, AtNulOrCtrlZ kAtDropped>
 std::size_t findInLoop(std::string_view text, const PhoneTest& phone, Loop loop, std::size_t& fits) {
-    const bool avx2 = loop == Loop::ForThisProcessor && useAvx2Loop();
     if (foldFor(phone, kTested) == CaseFold::On)
-        return avx2 ? findWithAvx2<CaseFold::On, kTested, kAtDropped>(text, phone, fits)
-                    : findPlain<CaseFold::On, kTested, kAtDropped>(text, phone, fits);
-    return avx2 ? findWithAvx2<CaseFold::Off, kTested, kAtDropped>(text, phone, fits)
-                : findPlain<CaseFold::Off, kTested, kAtDropped>(text, phone, fits);
+        return findFolded<CaseFold::On, kTested, kAtDropped>(text, phone, loop, fits);
+    return findFolded<CaseFold::Off, kTested, kAtDropped>(text, phone, loop, fits);
 }
 
 }  // namespace

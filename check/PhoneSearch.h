@@ -35,12 +35,13 @@ enum class TestedBytes {
 /// of lines must (see TextFile::peekLines); one line of text need not.
 enum class AtNulOrCtrlZ { GoOn, Stop };
 
-/// Which build of the search loop runs: the plain one, or the AVX2 one where
-/// the processor runs it. Asking costs: in a virtual machine each question
+/// Which build of the search loop runs: the plain one, the AVX2 one, or the
+/// widest this processor runs; a loop the processor does not run gives way
+/// to the next narrower one. Asking costs: in a virtual machine each question
 /// to the processor traps to the host (about 5 microseconds here, and the
 /// check asks four), as much as the wider loop saves on a few hundred
-/// kilobytes.
-enum class Loop { Plain, ForThisProcessor };
+/// kilobytes. The tests run each loop by name.
+enum class Loop { Plain, Avx2, Widest };
 
 /// How one search goes.
 struct Search {

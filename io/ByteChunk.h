@@ -12,6 +12,11 @@
 #if defined(__x86_64__) && !defined(KESTRAN_SINGLE_CHUNK_LOOP)
 #include <immintrin.h>
 #define KESTRAN_HAS_AVX2_LOOP 1
+// Not on Windows, whose compilers cannot align the stack for a 64-byte
+// vector that the loop might keep there.
+#ifndef _WIN32
+#define KESTRAN_HAS_AVX512_LOOP 1
+#endif
 #elif defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -53,14 +58,16 @@ void fillChunk(Chunk& chunk, char c) {
     std::memcpy(&chunk, bytes, sizeof chunk);
 }
 
-/// How many chunks a loop tests before it asks whether any byte was set in
-/// their bits, so that the branch is taken once for all of them.
-inline constexpr std::size_t kChunksPerStep = 8;
-
 /// The chunk operation that every processor has.
 struct PlainChunks {
     using Chunk = ByteChunk16;
+    using Bits = std::uint32_t;
+    /// What a test of a chunk's places gives: a comparison result.
+    using Fit = Chunk;
     static constexpr std::size_t kSize = sizeof(Chunk);
+    /// How many chunks a loop tests before it asks whether any byte was set
+    /// in them, so that the branch is taken once for all of them.
+    static constexpr std::size_t kChunksPerStep = 8;
 
     /// One bit for each byte of a comparison result, the first byte in bit 0.
     static std::uint32_t bits(const Chunk& flags) {
@@ -103,7 +110,10 @@ struct PlainChunks {
 /// KESTRAN_AVX2_LOOP.
 struct Avx2Chunks {
     using Chunk = ByteChunk32;
+    using Bits = std::uint32_t;
+    using Fit = Chunk;
     static constexpr std::size_t kSize = sizeof(Chunk);
+    static constexpr std::size_t kChunksPerStep = 8;
 
     __attribute__((target("avx2"))) static std::uint32_t bits(const Chunk& flags) {
         __m256i v;
@@ -129,22 +139,76 @@ struct Avx2Chunks {
     }
 };
 
-/// True when the processor and the operating system run AVX2 code; asked
-/// of the processor once per run.
-bool processorRunsAvx2() noexcept;
-
-inline bool useAvx2Loop() noexcept {
-    static const bool avx2 = processorRunsAvx2();
-    return avx2;
-}
-
 #else
 
 #define KESTRAN_AVX2_LOOP __attribute__((flatten))
 using Avx2Chunks = PlainChunks;
-inline bool useAvx2Loop() noexcept { return false; }
 
 #endif
+
+#ifdef KESTRAN_HAS_AVX512_LOOP
+
+#define KESTRAN_AVX512_LOOP __attribute__((target("avx512bw"), flatten))
+
+/// Sixty-four bytes, for code marked KESTRAN_AVX512_LOOP only.
+using ByteChunk64 = signed char __attribute__((vector_size(64)));
+
+/// The same operations on 64 bytes with AVX-512 (its BW part, for bytes);
+/// only for code marked KESTRAN_AVX512_LOOP.
+struct Avx512Chunks {
+    using Chunk = ByteChunk64;
+    using Bits = std::uint64_t;
+    /// A comparison gives its mask of bits at once.
+    using Fit = Bits;
+    static constexpr std::size_t kSize = sizeof(Chunk);
+    static constexpr std::size_t kChunksPerStep = 4;
+
+    static Bits bits(const Bits& fit) { return fit; }
+
+    /// The lookup of Avx2Chunks::markNulOrCtrlZ, in each of the four lanes.
+    static void nulOrCtrlZTable(Chunk& table) {
+        char entries[sizeof(Chunk)];
+        for (std::size_t i = 0; i < sizeof entries; ++i)
+            entries[i] = i % 16 == kNul ? kNul : i % 16 == kCtrlZ % 16 ? kCtrlZ : static_cast<char>(-1);
+        std::memcpy(&table, entries, sizeof table);
+    }
+
+    __attribute__((target("avx512bw"))) static Bits bits(const Chunk& flags) {
+        __m512i v;
+        std::memcpy(&v, &flags, sizeof v);
+        return _mm512_movepi8_mask(v);
+    }
+
+    __attribute__((target("avx512bw"))) static void markNulOrCtrlZ(Chunk& flags, const Chunk& bytes) {
+        Chunk entries;
+        nulOrCtrlZTable(entries);
+        __m512i table, v;
+        std::memcpy(&table, &entries, sizeof table);
+        std::memcpy(&v, &bytes, sizeof v);
+        const __m512i found = _mm512_movm_epi8(_mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(table, v), v));
+        std::memcpy(&flags, &found, sizeof flags);
+    }
+};
+
+#else
+
+#define KESTRAN_AVX512_LOOP KESTRAN_AVX2_LOOP
+using Avx512Chunks = Avx2Chunks;
+
+#endif
+
+/// The widest loop that the processor and the operating system run.
+enum class WideLoop { None, Avx2, Avx512 };
+
+/// The widest loop built here that this processor runs; asked of the
+/// processor once per run.
+WideLoop processorWideLoop() noexcept;
+
+/// processorWideLoop's answer, asked on the first call.
+inline WideLoop wideLoop() noexcept {
+    static const WideLoop loop = processorWideLoop();
+    return loop;
+}
 
 /// For a loop built with PlainChunks, as the one for AVX2 is built flat.
 #define KESTRAN_PLAIN_LOOP __attribute__((flatten))

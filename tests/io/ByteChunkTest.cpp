@@ -28,7 +28,7 @@ void expectOnlyNulAndCtrlZMarked() {
             Chunk chunk, flags;
             loadChunk(chunk, bytes);
             Chunks::markNulOrCtrlZ(flags, chunk);
-            const std::uint32_t expected = dropped ? 1u << place : 0;
+            const typename Chunks::Bits expected = dropped ? typename Chunks::Bits{1} << place : 0;
             ASSERT_EQ(Chunks::bits(flags), expected) << "byte " << value << " at " << place;
         }
     }
@@ -37,8 +37,13 @@ void expectOnlyNulAndCtrlZMarked() {
 TEST(ByteChunk, PlainChunksMarkOnlyNulAndCtrlZ) { expectOnlyNulAndCtrlZMarked<PlainChunks>(); }
 
 TEST(ByteChunk, Avx2ChunksMarkOnlyNulAndCtrlZ) {
-    if (!useAvx2Loop()) GTEST_SKIP() << "this build or processor has no AVX2 loop";
+    if (wideLoop() == WideLoop::None) GTEST_SKIP() << "this build or processor has no AVX2 loop";
     expectOnlyNulAndCtrlZMarked<Avx2Chunks>();
+}
+
+TEST(ByteChunk, Avx512ChunksMarkOnlyNulAndCtrlZ) {
+    if (wideLoop() != WideLoop::Avx512) GTEST_SKIP() << "this build or processor has no AVX-512 loop";
+    expectOnlyNulAndCtrlZMarked<Avx512Chunks>();
 }
 
 }  // namespace
