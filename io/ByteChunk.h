@@ -28,14 +28,15 @@ namespace kestran {
 // once, as a template over a set of chunk operations: PlainChunks, sixteen
 // bytes, which every x86-64 (SSE2) and 64-bit ARM processor holds in one
 // register (a wider vector would be taken apart byte by byte there), and on
-// x86-64 also Avx2Chunks, 32 bytes. It is then built twice: once for
-// processors with AVX2, marked KESTRAN_AVX2_LOOP, and once plain, marked
-// KESTRAN_PLAIN_LOOP; useAvx2Loop() tells once per run which of the two to
-// call. Elsewhere both give the plain loop. The choice is made in the
-// program rather than by the loader (target_clones), which needs ifunc
-// support that Windows lacks. Chunks are passed by reference only, because
-// a vector passed by value changes the calling convention between the two
-// builds.
+// x86-64 also Avx2Chunks, 32 bytes, and Avx512Chunks, 64 (whose loop
+// writes its test of a chunk with the processor's operations, which give
+// masks of bits). It is then built once for each: marked
+// KESTRAN_AVX512_LOOP, KESTRAN_AVX2_LOOP and KESTRAN_PLAIN_LOOP; wideLoop()
+// tells once per run which the processor runs. Elsewhere all give the plain
+// loop. The choice is made in the program rather than by the loader
+// (target_clones), which needs ifunc support that Windows lacks. Chunks are
+// passed by reference only, because a vector passed by value changes the
+// calling convention between the builds.
 
 /// Sixteen or thirty-two bytes of a buffer; a comparison gives 0 or -1 in
 /// each byte.
