@@ -24,17 +24,14 @@ WideLoop processorWideLoop() noexcept {
     unsigned low = 0, high = 0;
     __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
     constexpr unsigned kXmmAndYmmState = 0x6;
-    constexpr unsigned kAvx512State = 0xe0;
     if ((low & kXmmAndYmmState) != kXmmAndYmmState) return WideLoop::None;
     __cpuid_count(7, 0, eax, ebx, ecx, edx);
     constexpr unsigned kAvx2 = 1u << 5;
-    constexpr unsigned kAvx512Foundation = 1u << 16;
-    constexpr unsigned kAvx512Bytes = 1u << 30;  // BW
     if ((ebx & kAvx2) == 0) return WideLoop::None;
 #ifdef KESTRAN_HAS_AVX512_LOOP
-    if ((ebx & (kAvx512Foundation | kAvx512Bytes)) == (kAvx512Foundation | kAvx512Bytes) &&
-        (low & kAvx512State) == kAvx512State)
-        return WideLoop::Avx512;
+    constexpr unsigned kAvx512State = 0xe0;  // the mask registers and ZMM's upper halves
+    constexpr unsigned kAvx512 = 1u << 16 | 1u << 30;  // the foundation and its BW part, for bytes
+    if ((ebx & kAvx512) == kAvx512 && (low & kAvx512State) == kAvx512State) return WideLoop::Avx512;
 #endif
     return WideLoop::Avx2;
 }
