@@ -23,7 +23,9 @@ import sys
 
 TOOLS = ("kestran", "floor", "rg", "cat")
 COLOURS = {"kestran": "#d62728", "floor": "#7f7f7f", "rg": "#2ca02c", "cat": "#1f77b4"}
-FLOOR_BOUND, START_UP_BOUND, RG_BOUND, PEAK_BOUND_KIB = 1.2, 1.3, 1.0, 4096
+FLOOR_BOUND, START_UP_BOUND, RG_BOUND, PEAK_BOUND_KIB = 1.2, 1.1, 1.0, 4096
+# The clean lists, CR LF and LF only, the shape of every real board's list.
+CLEAN_SHAPES, CLEAN_FLOOR_BOUND, CLEAN_CAT_BOUND = ("clean", "lf"), 1.1, 1.3
 LINE_END_BOUND = 1.05
 ZEROS_BOUND = 1.2
 SHAPE_NAMES = {"clean": "clean CR LF records", "lf": "LF-only records", "messy":
@@ -180,20 +182,24 @@ def main():
                 entry["times"] = {t: statistics.median(r[t] for r in entry["rounds"]) for t in TOOLS}
             lists.append(entry)
 
-    lines = ["| list | kestran / floor | bound | kestran / rg | bound | peak RSS (≤ 4 MiB) |",
-             "|---|---:|---|---:|---|---:|"]
+    lines = ["| list | kestran / floor | bound | kestran / cat | bound | kestran / rg | bound | peak RSS (≤ 4 MiB) |",
+             "|---|---:|---|---:|---|---:|---|---:|"]
     for r in lists:
         big = r["records"] == 1000000
         start_up = r["records"] <= 10
         label = "%s, %s" % (r["name"], SHAPE_NAMES[r["shape"]] if big else "clean CR LF records")
         if not r["ok"]:
-            lines.append("| %s | not timed: kestran gave another answer than the floor | | | | |" % label)
+            lines.append("| %s | not timed: kestran gave another answer than the floor | | | | | | |" % label)
             continue
         to_floor, to_rg = ratio(r["rounds"], "kestran", "floor"), ratio(r["rounds"], "kestran", "rg")
-        floor_bound = START_UP_BOUND if start_up else FLOOR_BOUND
-        lines.append("| %s | %s | %s | %s | %s | %d KiB %s |" % (
+        to_cat = ratio(r["rounds"], "kestran", "cat")
+        clean = big and r["shape"] in CLEAN_SHAPES
+        floor_bound = START_UP_BOUND if start_up else CLEAN_FLOOR_BOUND if clean else FLOOR_BOUND
+        lines.append("| %s | %s | %s | %s | %s | %s | %s | %d KiB %s |" % (
             label, show_ratio(to_floor),
             ("≤ %.1f: %s" % (floor_bound, within(to_floor[0], floor_bound))) if big or start_up else "—",
+            show_ratio(to_cat),
+            ("≤ %.1f: %s" % (CLEAN_CAT_BOUND, within(to_cat[0], CLEAN_CAT_BOUND))) if clean else "—",
             show_ratio(to_rg), ("≤ %.1f: %s" % (RG_BOUND, within(to_rg[0], RG_BOUND))) if big else "—",
             r["peak"], "" if r["peak"] <= PEAK_BOUND_KIB else "**over**"))
     ratios = "\n".join(lines)

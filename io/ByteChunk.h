@@ -6,12 +6,18 @@
 #include <iterator>
 
 #include "io/CpuFeatures.h"
+#include "io/DosBytes.h"
 
 // KESTRAN_SINGLE_CHUNK_LOOP builds the plain loop alone; the sanitizer build
 // sets it, so the tests also run the loop that processors without AVX2 get.
 #if defined(__x86_64__) && !defined(KESTRAN_SINGLE_CHUNK_LOOP)
 #include <immintrin.h>
 #define KESTRAN_HAS_AVX2_LOOP 1
+// Not on Windows, whose compilers cannot align the stack for a 64-byte
+// vector that the loop might keep there.
+#ifndef _WIN32
+#define KESTRAN_HAS_AVX512_LOOP 1
+#endif
 #elif defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -23,14 +29,15 @@ namespace kestran {
 // once, as a template over a set of chunk operations: PlainChunks, sixteen
 // bytes, which every x86-64 (SSE2) and 64-bit ARM processor holds in one
 // register (a wider vector would be taken apart byte by byte there), and on
-// x86-64 also Avx2Chunks, 32 bytes. It is then built twice: once for
-// processors with AVX2, marked KESTRAN_AVX2_LOOP, and once plain, marked
-// KESTRAN_PLAIN_LOOP; useAvx2Loop() tells once per run which of the two to
-// call. Elsewhere both give the plain loop. The choice is made in the
-// program rather than by the loader (target_clones), which needs ifunc
-// support that Windows lacks. Chunks are passed by reference only, because
-// a vector passed by value changes the calling convention between the two
-// builds.
+// x86-64 also Avx2Chunks, 32 bytes, and Avx512Chunks, 64 (whose loop
+// writes its test of a chunk with the processor's operations, which give
+// masks of bits). It is then built once for each: marked
+// KESTRAN_AVX512_LOOP, KESTRAN_AVX2_LOOP and KESTRAN_PLAIN_LOOP; wideLoop()
+// tells once per run which the processor runs. Elsewhere all give the plain
+// loop. The choice is made in the program rather than by the loader
+// (target_clones), which needs ifunc support that Windows lacks. Chunks are
+// passed by reference only, because a vector passed by value changes the
+// calling convention between the builds.
 
 /// Sixteen or thirty-two bytes of a buffer; a comparison gives 0 or -1 in
 /// each byte.
@@ -53,14 +60,16 @@ void fillChunk(Chunk& chunk, char c) {
     std::memcpy(&chunk, bytes, sizeof chunk);
 }
 
-/// How many chunks a loop tests before it asks whether any byte was set in
-/// their bits, so that the branch is taken once for all of them.
-inline constexpr std::size_t kChunksPerStep = 4;
-
 /// The chunk operation that every processor has.
 struct PlainChunks {
     using Chunk = ByteChunk16;
+    using Bits = std::uint32_t;
+    /// What a test of a chunk's places gives: a comparison result.
+    using Fit = Chunk;
     static constexpr std::size_t kSize = sizeof(Chunk);
+    /// How many chunks a loop tests before it asks whether any byte was set
+    /// in them, so that the branch is taken once for all of them.
+    static constexpr std::size_t kChunksPerStep = 8;
 
     /// One bit for each byte of a comparison result, the first byte in bit 0.
     static std::uint32_t bits(const Chunk& flags) {
@@ -82,6 +91,15 @@ struct PlainChunks {
         return bits;
 #endif
     }
+
+    /// Sets each byte of flags to -1 where bytes holds a NUL or Ctrl-Z, to 0
+    /// elsewhere.
+    static void markNulOrCtrlZ(Chunk& flags, const Chunk& bytes) {
+        Chunk nul, ctrlZ;
+        fillChunk(nul, kNul);
+        fillChunk(ctrlZ, kCtrlZ);
+        flags = (bytes == nul) | (bytes == ctrlZ);
+    }
 };
 
 #ifdef KESTRAN_HAS_AVX2_LOOP
@@ -94,29 +112,98 @@ struct PlainChunks {
 /// KESTRAN_AVX2_LOOP.
 struct Avx2Chunks {
     using Chunk = ByteChunk32;
+    using Bits = std::uint32_t;
+    using Fit = Chunk;
     static constexpr std::size_t kSize = sizeof(Chunk);
+    static constexpr std::size_t kChunksPerStep = 8;
 
     __attribute__((target("avx2"))) static std::uint32_t bits(const Chunk& flags) {
         __m256i v;
         std::memcpy(&v, &flags, sizeof v);
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
     }
-};
 
-/// True when the processor and the operating system run AVX2 code; asked
-/// of the processor once per run.
-inline bool useAvx2Loop() noexcept {
-    static const bool avx2 = processorRunsAvx2();
-    return avx2;
-}
+    __attribute__((target("avx2"))) static void markNulOrCtrlZ(Chunk& flags, const Chunk& bytes) {
+        // One lookup instead of two comparisons: vpshufb gives for each byte
+        // the table entry of its low four bits (0 for a byte above 127), and
+        // only a NUL and a Ctrl-Z find themselves there; the other entries
+        // are 0xFF, which no byte below 128 equals.
+        constexpr char kNone = -1;
+        const __m256i table = _mm256_setr_epi8(kNul, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone,
+                                               kCtrlZ, kNone, kNone, kNone, kNone, kNone,  // and again, per lane
+                                               kNul, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone,
+                                               kCtrlZ, kNone, kNone, kNone, kNone, kNone);
+        static_assert(kNul == 0 && kCtrlZ == 10 + 16, "each sits at its low four bits in the table");
+        __m256i v;
+        std::memcpy(&v, &bytes, sizeof v);
+        const __m256i found = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, v), v);
+        std::memcpy(&flags, &found, sizeof flags);
+    }
+};
 
 #else
 
 #define KESTRAN_AVX2_LOOP __attribute__((flatten))
 using Avx2Chunks = PlainChunks;
-inline bool useAvx2Loop() noexcept { return false; }
 
 #endif
+
+#ifdef KESTRAN_HAS_AVX512_LOOP
+
+#define KESTRAN_AVX512_LOOP __attribute__((target("avx512bw"), flatten))
+
+/// Sixty-four bytes, for code marked KESTRAN_AVX512_LOOP only.
+using ByteChunk64 = signed char __attribute__((vector_size(64)));
+
+/// The same operations on 64 bytes with AVX-512 (its BW part, for bytes);
+/// only for code marked KESTRAN_AVX512_LOOP.
+struct Avx512Chunks {
+    using Chunk = ByteChunk64;
+    using Bits = std::uint64_t;
+    /// A comparison gives its mask of bits at once.
+    using Fit = Bits;
+    static constexpr std::size_t kSize = sizeof(Chunk);
+    static constexpr std::size_t kChunksPerStep = 4;
+
+    static Bits bits(const Bits& fit) { return fit; }
+
+    /// The lookup of Avx2Chunks::markNulOrCtrlZ, in each of the four lanes.
+    static void nulOrCtrlZTable(Chunk& table) {
+        char entries[sizeof(Chunk)];
+        for (std::size_t i = 0; i < sizeof entries; ++i)
+            entries[i] = i % 16 == kNul ? kNul : i % 16 == kCtrlZ % 16 ? kCtrlZ : static_cast<char>(-1);
+        std::memcpy(&table, entries, sizeof table);
+    }
+
+    __attribute__((target("avx512bw"))) static Bits bits(const Chunk& flags) {
+        __m512i v;
+        std::memcpy(&v, &flags, sizeof v);
+        return _mm512_movepi8_mask(v);
+    }
+
+    __attribute__((target("avx512bw"))) static void markNulOrCtrlZ(Chunk& flags, const Chunk& bytes) {
+        Chunk entries;
+        nulOrCtrlZTable(entries);
+        __m512i table, v;
+        std::memcpy(&table, &entries, sizeof table);
+        std::memcpy(&v, &bytes, sizeof v);
+        const __m512i found = _mm512_movm_epi8(_mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(table, v), v));
+        std::memcpy(&flags, &found, sizeof flags);
+    }
+};
+
+#else
+
+#define KESTRAN_AVX512_LOOP KESTRAN_AVX2_LOOP
+using Avx512Chunks = Avx2Chunks;
+
+#endif
+
+/// processorWideLoop's answer, asked on the first call.
+inline WideLoop wideLoop() noexcept {
+    static const WideLoop loop = processorWideLoop();
+    return loop;
+}
 
 /// For a loop built with PlainChunks, as the one for AVX2 is built flat.
 #define KESTRAN_PLAIN_LOOP __attribute__((flatten))

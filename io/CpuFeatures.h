@@ -2,9 +2,11 @@
 
 namespace kestran {
 
-/// True when the processor and the operating system run AVX2 code; asks
-/// the processor each time it is called (useAvx2Loop keeps the answer), and
-/// is defined only where an AVX2 loop is built (KESTRAN_HAS_AVX2_LOOP).
-bool processorRunsAvx2() noexcept;
+/// The widest loop that the processor and the operating system run.
+enum class WideLoop { None, Avx2, Avx512 };
+
+/// The widest loop built here that this processor runs; asks the processor
+/// each time it is called (wideLoop in ByteChunk.h keeps the answer).
+WideLoop processorWideLoop() noexcept;
 
 }  // namespace kestran

@@ -52,6 +52,13 @@ PlainReading readPlainly(const std::string& bytes) {
     return reading;
 }
 
+// Each ASCII letter in the other case.
+std::string flipCase(std::string bytes) {
+    for (char& c : bytes)
+        if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') c = static_cast<char>(c ^ 0x20);
+    return bytes;
+}
+
 // What a scan ends with, the line it matched, and what reading the file on
 // from there gives.
 struct ScanResult {
@@ -237,7 +244,10 @@ TEST(ScanProperty, ListsOfNearMissesScanAsThePlainReading) {
     // tests a third byte too: a number, and a name in mixed case.
     Sandbox sandbox;
     Random random(5);
-    const std::string ends[] = {"\r\n", "\r\n", "\r\n", "\n", "\r", std::string("\0\r\n", 3)};
+    // Now and then a line end behind a NUL, which ends a run of lines; so
+    // seldom that runs stay long enough for the third byte to be tested.
+    const std::string ends[] = {"\r\n", "\r\n", "\r\n", "\n", "\r"};
+    const std::string nulEnd("\0\r\n", 3);
     for (int i = 0; i < 40; ++i) {
         const std::string phone = i % 2 ? "SmithSon" : "503-555-0142";
         const std::string changes = i % 2 ? "hHnNsSx5" : "0123456789";
@@ -249,11 +259,14 @@ TEST(ScanProperty, ListsOfNearMissesScanAsThePlainReading) {
             char change = changes[below(random, changes.size())];
             if (upperCased(std::string(1, change))[0] == upperCased(phone)[changed]) change = '#';
             near[changed] = change;
-            input += near + " JANE Q. CALLER" + ends[below(random, std::size(ends))];
+            input +=
+                near + " JANE Q. CALLER" + (below(random, 300) == 0 ? nulEnd : ends[below(random, std::size(ends))]);
         }
-        // The phone itself late in the list, at times split by a NUL.
+        // The phone itself late in the list, as typed or in flipped case
+        // (so that every tested letter is met in the case the phone does not
+        // have), at times split by a NUL.
         if (below(random, 3) != 0) {
-            std::string late = phone;
+            std::string late = below(random, 2) ? phone : flipCase(phone);
             if (below(random, 3) == 0) late.insert(1 + below(random, late.size() - 1), 1, kNul);
             input.insert(input.size() - below(random, input.size() / 4), late + "\r\n");
         }
@@ -290,6 +303,52 @@ TEST(ScanProperty, LongNulRunsScanAsThePlainReading) {
         for (const std::string& wanted : {phone, randomPhone(random, input)}) {
             expectSameScan(sandbox, input, wanted);
             if (::testing::Test::HasFailure()) return;
+        }
+    }
+}
+
+TEST(ScanProperty, ACleanListOfMixedCaseNamesFindsALetterPhoneInEitherCase) {
+    // Ordinary records with CR LF, a third of them in lower and a third in
+    // title case: the S and N of a phone typed SmithSon fit so often that
+    // the scan tests its middle letter too, which must fold its case as the
+    // ends do. The record is found where the plain loop searches (early in
+    // the list) and where the processor's loop does (late).
+    Sandbox sandbox;
+    Random random(26);
+    const char* firsts[] = {"JOHN", "MARY", "PETER", "SUSAN", "DAVID", "LINDA", "JAMES", "KAREN"};
+    const char* lasts[] = {"SMITH",    "JOHNSON", "WILLIAMS", "BROWN",    "JONES",  "WILSON",
+                           "ANDERSON", "THOMAS",  "JACKSON",  "ROBINSON", "HARRIS", "NGUYEN"};
+    const char* places[] = {"SPRINGFIELD, OR", "PORTLAND, OR", "SALEM, MA", "MADISON, WI", "BOISE, ID", "RENO, NV"};
+    const std::string initials = "ABCDEFGHJKLMNPRSTW";
+    std::vector<std::string> records;
+    std::size_t size = 0;
+    while (size < 400000) {
+        std::string record = std::to_string(201 + below(random, 700)) + "-" + std::to_string(200 + below(random, 700)) +
+            "-" + std::to_string(1000 + below(random, 9000)) + " " + firsts[below(random, std::size(firsts))] + " " +
+            initials[below(random, initials.size())] + ". " + lasts[below(random, std::size(lasts))] +
+            " Calling From " + places[below(random, std::size(places))];
+        if (std::size_t roll = below(random, 3); roll == 1) {
+            record = flipCase(upperCased(record));
+        } else if (roll == 2) {
+            for (std::size_t i = 1; i < record.size(); ++i)
+                if (record[i - 1] != ' ' && record[i] >= 'A' && record[i] <= 'Z')
+                    record[i] = static_cast<char>(record[i] + 32);
+        }
+        size += record.size() + 2;
+        records.push_back(record + "\r\n");
+    }
+    struct Case {
+        const char* typed;
+        const char* listed;
+    } cases[] = {{"SmithSon", "sMITHsON"}, {"smithson", "SMITHSON"}, {"SMITHSON", "smithson"}};
+    for (const Case& c : cases) {
+        for (std::size_t at : {records.size() / 8, records.size() - 100}) {
+            SCOPED_TRACE(std::string(c.typed) + " listed as " + c.listed + " in record " + std::to_string(at));
+            std::string input;
+            for (std::size_t i = 0; i < records.size(); ++i)
+                input += i == at ? std::string(c.listed) + " JANE Q. CALLER Calling From SALEM, OR\r\n" : records[i];
+            expectSameScan(sandbox, input, c.typed);
+            ASSERT_EQ(endName(scanPlainly(input, c.typed).end), std::string("duplicate"));
         }
     }
 }
