@@ -54,6 +54,13 @@ std::string shown(const std::string& bytes) {
     return text;
 }
 
-std::string quoted(const std::string& bytes) { return "\"" + shown(bytes) + "\""; }
+std::string quoted(const std::string& bytes) {
+    // Built up in place: GCC 12 takes a literal + a temporary string for an
+    // overlapping copy in optimised builds and warns.
+    std::string text = "\"";
+    text += shown(bytes);
+    text += '"';
+    return text;
+}
 
 }  // namespace kestran
