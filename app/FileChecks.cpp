@@ -156,8 +156,8 @@ void checkLocking(CheckReport& report, const LockTarget& target) {
         return;
     case sys::LockAttempt::HeldElsewhere:
         report.problem("locks: another run holds the lock on " + shown(target.label) +
-                       " now; if it still does in a minute, a node is stopped or hung (see the README's "
-                       "troubleshooting)");
+                       " now; if it still does in a minute, a node is stopped or hung (the README, README.TXT on "
+                       "Windows, says how to end it)");
         return;
     }
 }
