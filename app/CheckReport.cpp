@@ -1,5 +1,7 @@
 #include "app/CheckReport.h"
 
+#include <string_view>
+
 namespace kestran {
 
 namespace {
@@ -21,10 +23,11 @@ CheckReport::~CheckReport() {
 }
 
 void CheckReport::write(const char* kind, const char* colour, const std::string& text) {
-    std::string line = kind;
-    line.resize(8, ' ');
-    if (colour_) line = colour + line.substr(0, line.find(' ')) + kPlain + line.substr(line.find(' '));
-    sys::writeQuietly(output_, line + text + "\n");
+    // The kind stands in a column of eight, so the findings line up; only
+    // the word itself is coloured.
+    const std::string padding(8 - std::string_view(kind).size(), ' ');
+    const std::string word = colour_ ? colour + std::string(kind) + kPlain : std::string(kind);
+    sys::writeQuietly(output_, word + padding + text + "\n");
 }
 
 void CheckReport::ok(const std::string& text) { write("ok", kGreen, text); }

@@ -132,14 +132,8 @@ std::optional<LockTarget> checkPhoneList(CheckReport& report) {
 void checkLocking(CheckReport& report, const LockTarget& target) {
     sys::LockAttempt attempt;
     try {
-        const sys::FileHandle file = sys::openFile(target.path, sys::Access::ReadOnly);
-        try {
-            attempt = sys::testLockShared(file, target.path);
-        } catch (const FileFailure&) {
-            sys::closeQuietly(file);
-            throw;
-        }
-        sys::closeQuietly(file);
+        const sys::ReadOnlyFile file(target.path);
+        attempt = sys::testLockShared(file.handle, target.path);
     } catch (const FileFailure&) {
         report.problem("locks: cannot be tested on " + shown(target.path));
         return;

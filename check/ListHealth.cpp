@@ -14,12 +14,6 @@ namespace kestran {
 
 namespace {
 
-// Closes the raw view of the list however the pass ends.
-struct OpenedFile {
-    sys::FileHandle handle;
-    ~OpenedFile() { sys::closeQuietly(handle); }
-};
-
 // The records as a run counts them: the reader stops at the first Ctrl-Z,
 // and a line too long for it is where every run fails.
 void readAsRunsDo(std::string_view name, ListHealth& health) {
@@ -45,7 +39,7 @@ ListHealth examineList(std::string_view name) {
     readAsRunsDo(name, health);
 
     const std::string path = hostPath(name);
-    OpenedFile file{sys::openFile(path, sys::Access::ReadOnly)};
+    const sys::ReadOnlyFile file(path);
     health.size = sys::fileStatus(file.handle, path).size;
     // Appending writes over the first Ctrl-Z in the tail, or after the last
     // byte; a Ctrl-Z before the tail ends every read short of both.

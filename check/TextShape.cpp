@@ -3,7 +3,6 @@
 #include <string>
 
 #include "io/DosBytes.h"
-#include "io/FileFailure.h"
 #include "io/HostPath.h"
 #include "io/System.h"
 #include "io/TextFile.h"
@@ -45,15 +44,9 @@ TextShape textShape(std::string_view name, int lineLimit) {
     file.close();
 
     const std::string path = hostPath(name);
-    const sys::FileHandle raw = sys::openFile(path, sys::Access::ReadOnly);
+    const sys::ReadOnlyFile raw(path);
     std::string bytes(kLookedAt, '\0');
-    try {
-        bytes.resize(sys::readAt(raw, bytes.data(), bytes.size(), 0, path));
-    } catch (const FileFailure&) {
-        sys::closeQuietly(raw);
-        throw;
-    }
-    sys::closeQuietly(raw);
+    bytes.resize(sys::readAt(raw.handle, bytes.data(), bytes.size(), 0, path));
     // What follows a Ctrl-Z is never read, so its line ends do not count.
     shape.lineEnds = lineEndsOf(std::string_view(bytes).substr(0, bytes.find(kCtrlZ)));
     return shape;

@@ -36,8 +36,7 @@ TextFile::TextFile(TextFile&& other) noexcept
       startsLine_(other.startsLine_),
       restorable_(other.restorable_),
       originalSize_(other.originalSize_),
-      overwritten_(std::move(other.overwritten_)),
-      landed_(other.landed_) {}
+      overwritten_(std::move(other.overwritten_)) {}
 
 TextFile::~TextFile() { release(); }
 

@@ -120,7 +120,7 @@ private:
     bool fillBuffer();
     std::size_t lastLineEndBefore(std::size_t limit) const;
     void writeRecord();
-    void putBack() noexcept;
+    void putBack(const sys::Landed& landed) noexcept;
     void release() noexcept;
 
     sys::FileHandle fd_ = sys::kNoFile;
@@ -143,13 +143,11 @@ private:
     std::int64_t writePosition_ = 0;
     // The bytes before writePosition_ end in a line end, or there are none.
     bool startsLine_ = true;
-    // What putting a failed record back restores: the size the file had,
-    // the bytes the record overwrites (a Ctrl-Z and what follows it) and
-    // where the record's own bytes landed.
+    // What putting a failed record back restores: the size the file had
+    // and the bytes the record overwrites (a Ctrl-Z and what follows it).
     bool restorable_ = false;
     std::int64_t originalSize_ = 0;
     std::string overwritten_;
-    sys::Landed landed_;
 };
 
 }  // namespace kestran

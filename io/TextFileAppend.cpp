@@ -11,20 +11,13 @@
 
 namespace kestran {
 
-namespace {
-
-// Where appending looks for a Ctrl-Z left by an older DOS editor.
-constexpr std::int64_t kTailScanSize = TextFile::kAppendTailSize;
-
-}  // namespace
-
 void TextFile::findAppendPosition(std::int64_t size) {
     // One byte more than the Ctrl-Z is looked for in: the byte before the
     // position, which tells whether the record starts a line of its own.
-    const std::int64_t tailStart = std::max<std::int64_t>(0, size - kTailScanSize - 1);
-    char tail[kTailScanSize + 1];
+    const std::int64_t tailStart = std::max<std::int64_t>(0, size - kAppendTailSize - 1);
+    char tail[kAppendTailSize + 1];
     const std::size_t got = sys::readAt(fd_, tail, static_cast<std::size_t>(size - tailStart), tailStart, path_);
-    const char* searchStart = tail + std::min<std::size_t>(got, size > kTailScanSize ? 1 : 0);
+    const char* searchStart = tail + std::min<std::size_t>(got, size > kAppendTailSize ? 1 : 0);
     const char* ctrlZ = std::find(searchStart, static_cast<const char*>(tail + got), kCtrlZ);
     writePosition_ = tailStart + (ctrlZ - tail);
     startsLine_ = ctrlZ == tail || isLineEnd(ctrlZ[-1]);
@@ -35,6 +28,9 @@ void TextFile::findAppendPosition(std::int64_t size) {
 void TextFile::writeRecord() {
     // A SIGTERM meanwhile waits until the record is whole or put back.
     TerminationHold hold;
+    // Where the record's bytes landed, as far as they got: what putting a
+    // failed record back may cut away.
+    sys::Landed landed;
     try {
         // A writer without the lock (the host adding to its callers log, a
         // node on a file system without locks) may have appended since the
@@ -50,31 +46,25 @@ void TextFile::writeRecord() {
         // Over a Ctrl-Z the record goes where it was found; otherwise at
         // the end as it is when the bytes land, so that nothing another
         // writer appended in the meantime is overwritten.
-        if (restorable_ && writePosition_ == originalSize_) sys::appendAll(fd_, output_, landed_, path_);
-        else sys::writeAllAt(fd_, output_, writePosition_, landed_, path_);
+        if (restorable_ && writePosition_ == originalSize_) sys::appendAll(fd_, output_, landed, path_);
+        else sys::writeAllAt(fd_, output_, writePosition_, landed, path_);
     } catch (...) {
         // Output that fails is dropped, never written again later.
         output_.clear();
-        putBack();
+        putBack(landed);
         throw;
     }
-    // Should a later record fail, this one stays.
-    writePosition_ = landed_.end;
-    originalSize_ = std::max(originalSize_, writePosition_);
-    overwritten_.erase(0, std::min(output_.size(), overwritten_.size()));
-    startsLine_ = true;
     output_.clear();
 }
 
-void TextFile::putBack() noexcept {
+void TextFile::putBack(const sys::Landed& landed) noexcept {
     if (!restorable_) return;
     try {
         // Only this run's bytes are cut away, and only while they end the
         // file: a line another writer appended after them stays, and so
         // does what it was appended to.
-        const std::int64_t cutTo = std::max(originalSize_, landed_.start);
-        if (landed_.end > cutTo && sys::fileStatus(fd_, path_).size == landed_.end)
-            sys::truncateFile(fd_, cutTo, path_);
+        const std::int64_t cutTo = std::max(originalSize_, landed.start);
+        if (landed.end > cutTo && sys::fileStatus(fd_, path_).size == landed.end) sys::truncateFile(fd_, cutTo, path_);
         // The bytes from the Ctrl-Z on were there before the write and lie
         // before anything another writer appended.
         sys::Landed restored;

@@ -109,7 +109,7 @@ TEST(RunNoNumber, NamesThatOnlyResembleThemAreReadAsTribbsSys) {
         board.write(name, dropFile("JOHN SMITH", "555-0100"));
         auto run = runKestran(board.path());
         expectCleanRun(run);
-        EXPECT_EQ(run.output, kHeader + kNewNumber + kSuccessTail + kCredits);
+        EXPECT_EQ(run.output, screenOf(Ending::NewNumber));
         EXPECT_EQ(board.read("KESTRAN.DAT"), "555-0100 JOHN SMITH Calling From ANYTOWN\r\n");
     }
 }

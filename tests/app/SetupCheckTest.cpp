@@ -281,7 +281,7 @@ TEST(Options, AnyOtherArgumentsStillMakeAnOrdinaryRun) {
         setUpBoard(board, "555-0100");
         RunResult run = runKestranWith(board.path(), arguments);
         expectCleanRun(run);
-        EXPECT_EQ(run.output, kHeader + kNewNumber + kSuccessTail + kCredits);
+        EXPECT_EQ(run.output, screenOf(Ending::NewNumber));
         EXPECT_EQ(board.read("KESTRAN.DAT"), "555-0100 JOHN SMITH Calling From ANYTOWN\r\n");
     }
 }

@@ -20,44 +20,6 @@ using namespace testing;
 
 namespace fs = std::filesystem;
 
-using Files = std::map<std::string, std::string>;
-
-Files with(Files files, const Files& changes) {
-    for (const auto& [name, bytes] : changes) files[name] = bytes;
-    return files;
-}
-
-RunResult finishRun(pid_t child, const Launch& launch) {
-    RunResult ran;
-    ran.exitStatus = finish(child);
-    ran.output = fileBytes(launch.outputPath);
-    ran.errors = fileBytes(launch.errorPath);
-    return ran;
-}
-
-// A run in the board, started but not waited for; its output is kept
-// outside the board.
-struct StartedRun {
-    Sandbox outputs;
-    Launch launch;
-    pid_t child = -1;
-
-    StartedRun(const Sandbox& board, const std::vector<std::string>& environment, long fileSizeLimit = -1) {
-        launch.directory = board.path();
-        launch.outputPath = outputs.at("stdout");
-        launch.errorPath = outputs.at("stderr");
-        launch.environment = environment;
-        launch.fileSizeLimit = fileSizeLimit;
-        child = start(launch);
-    }
-
-    RunResult finished() { return finishRun(child, launch); }
-};
-
-RunResult runIn(const Sandbox& board, const std::vector<std::string>& environment = {}, long fileSizeLimit = -1) {
-    return StartedRun(board, environment, fileSizeLimit).finished();
-}
-
 void expectRun(const RunResult& ran, Ending ending) {
     EXPECT_EQ(ran.exitStatus, 0);
     EXPECT_EQ(ran.errors, "");
@@ -94,7 +56,6 @@ TEST(Appends, ARecordAfterAnUnendedLastLineKeepsTheListReadable) {
 TEST(Appends, AHostLineAppendedDuringTheWriteStays) {
     const std::string earlier = dosLines({"AN EARLIER REPORT"});
     const std::string hostLine = dosLines({"HOST: JOHN SMITH LOGGED ON"});
-    const Files nameLeft = with(boardFiles(), {{"JOKER.DAT", dosLines({kName})}});
     struct Case {
         const char* what;
         std::vector<std::string> fault;
@@ -112,7 +73,7 @@ TEST(Appends, AHostLineAppendedDuringTheWriteStays) {
         CallGate gate;
         std::vector<std::string> environment = holdCall("write", "/CALLERS.LOG", gate);
         environment.insert(environment.end(), test.fault.begin(), test.fault.end());
-        StartedRun run(board, environment);
+        StartedRun run(board, {.environment = environment});
         gate.waitUntilReached();
         appendAsHost(board.at("CALLERS.LOG"), hostLine);
         gate.release();
@@ -139,8 +100,8 @@ TEST(Appends, TwoUnlockedNodesWritingAtOnceKeepBothRecords) {
         for (const std::string& entry : holdCall("write", "/KESTRAN.DAT", gate)) environment.push_back(entry);
         return environment;
     };
-    StartedRun firstRun(first, unlockedAndHeld(firstGate));
-    StartedRun secondRun(second, unlockedAndHeld(secondGate));
+    StartedRun firstRun(first, {.environment = unlockedAndHeld(firstGate)});
+    StartedRun secondRun(second, {.environment = unlockedAndHeld(secondGate)});
     // Both have scanned the list and are about to write their records.
     firstGate.waitUntilReached();
     secondGate.waitUntilReached();
@@ -171,7 +132,7 @@ TEST(Appends, AFileSizeLimitPartWayThroughARecordFailsThePhase) {
     Sandbox board;
     setUp(board, unknown);
     ASSERT_GT(list.size(), screenOf(Ending::CallerAndList).size()) << "the screen's own file stays under the limit";
-    expectRun(runIn(board, {}, static_cast<long>(list.size()) + 10), Ending::CallerAndList);
+    expectRun(runIn(board, {.fileSizeLimit = static_cast<long>(list.size()) + 10}), Ending::CallerAndList);
     EXPECT_EQ(board.read("KESTRAN.DAT"), list);
 
     expectRun(runIn(board), Ending::NewNumber);
@@ -187,7 +148,8 @@ TEST(Appends, AFailedPutBackStillEndsInThePhaseAndTheNextRecordIsWhole) {
     // Short of the whole number, which would make the fragment a match.
     const long limit = static_cast<long>(list.size()) + 5;
     ASSERT_GT(limit, static_cast<long>(screenOf(Ending::CallerAndList).size()));
-    expectRun(runIn(board, failCall("truncate", "/KESTRAN.DAT"), limit), Ending::CallerAndList);
+    expectRun(runIn(board, {.environment = failCall("truncate", "/KESTRAN.DAT"), .fileSizeLimit = limit}),
+              Ending::CallerAndList);
     const std::string fragment = recordOf(kName, kPhone).substr(0, 5);
     EXPECT_EQ(board.read("KESTRAN.DAT"), list + fragment) << "the record's first bytes up to the limit";
 
@@ -224,7 +186,7 @@ TEST(Appends, AnUnexpectedExceptionInAStepEndsInItsPhase) {
                         "the sanitizer build runs this test";
     Sandbox board;
     setUp(board, boardFiles());
-    expectRun(runIn(board, throwFromWrite("/CALLERS.LOG")), Ending::CallersLog);
+    expectRun(runIn(board, {.environment = throwFromWrite("/CALLERS.LOG")}), Ending::CallersLog);
     EXPECT_EQ(board.read("JOKER.DAT"), dosLines({kName}));
     EXPECT_EQ(board.read("CALLERS.LOG"), "");
     EXPECT_FALSE(board.exists("SYSOP.ANS"));

@@ -24,36 +24,6 @@ using namespace testing;
 
 namespace fs = std::filesystem;
 
-// One run in the board, its output kept outside the board so that the
-// board holds only what the run left.
-RunResult runIn(const Sandbox& board, const std::vector<std::string>& environment = {},
-          const std::string& readOnlyMount = "") {
-    Sandbox outputs;
-    Launch launch;
-    launch.directory = board.path();
-    launch.outputPath = outputs.at("stdout");
-    launch.errorPath = outputs.at("stderr");
-    launch.environment = environment;
-    launch.readOnlyMount = readOnlyMount;
-    RunResult ran;
-    ran.exitStatus = finish(start(launch));
-    ran.output = fileBytes(launch.outputPath);
-    ran.errors = fileBytes(launch.errorPath);
-    return ran;
-}
-
-using Files = std::map<std::string, std::string>;
-
-Files with(Files files, const Files& changes) {
-    for (const auto& [name, bytes] : changes) files[name] = bytes;
-    return files;
-}
-
-Files without(Files files, const std::string& name) {
-    files.erase(name);
-    return files;
-}
-
 struct FaultCase {
     const char* what;
     Files board;
@@ -206,7 +176,7 @@ TEST(Faults, AReadOnlyFileFailsItsPhaseAndStaysAsItWas) {
         SCOPED_TRACE(test.what);
         Sandbox board;
         setUp(board, test.board);
-        RunResult ran = runIn(board, {}, board.at(test.readOnlyMount));
+        RunResult ran = runIn(board, {.readOnlyMount = board.at(test.readOnlyMount)});
         ASSERT_NE(ran.exitStatus, kMountRefused);
         expectCase(test, ran, board);
     }
@@ -271,7 +241,8 @@ TEST(Faults, AFailedSystemCallEndsTheRunInThePhaseOfItsFile) {
         SCOPED_TRACE(test.what);
         Sandbox board;
         setUp(board, test.board);
-        expectCase({test.what, {}, nullptr, "", test.ending, test.left}, runIn(board, test.fault), board);
+        expectCase({test.what, {}, nullptr, "", test.ending, test.left}, runIn(board, {.environment = test.fault}),
+                   board);
     }
 }
 
@@ -284,7 +255,7 @@ TEST(Faults, ARecordCutShortByAFullDiskIsTakenOutAndTheNextCallerIsWhole) {
     Sandbox board;
     setUp(board, unknown);
     expectCase({"the new record fails part-way", {}, nullptr, "", Ending::CallerAndList, unknown},
-               runIn(board, failCall("write-part", "/KESTRAN.DAT")), board);
+               runIn(board, {.environment = failCall("write-part", "/KESTRAN.DAT")}), board);
 
     const Files recorded = with(unknown, {{"KESTRAN.DAT", recordOf("OTHER", "555-0199") + recordOf(kName, kPhone)}});
     expectCase({"the next run", {}, nullptr, "", Ending::NewNumber, recorded}, runIn(board), board);
@@ -292,7 +263,7 @@ TEST(Faults, ARecordCutShortByAFullDiskIsTakenOutAndTheNextCallerIsWhole) {
     // A name list that already holds a name keeps exactly that.
     Sandbox known;
     setUp(known, with(boardFiles(), {{"JOKER.DAT", dosLines({"EARLIER"})}}));
-    RunResult ran = runIn(known, failCall("write-part", "/JOKER.DAT"));
+    RunResult ran = runIn(known, {.environment = failCall("write-part", "/JOKER.DAT")});
     EXPECT_EQ(ran.output, screenOf(Ending::NameList));
     EXPECT_EQ(known.read("JOKER.DAT"), dosLines({"EARLIER"}));
 }
@@ -302,7 +273,7 @@ TEST(Faults, ARecordCutShortByAFullDiskIsTakenOutAndTheNextCallerIsWhole) {
 TEST(Faults, TerminationDuringARecordWaitsUntilItIsWhole) {
     Sandbox known;
     setUp(known, boardFiles());
-    RunResult ran = runIn(known, failCall("write-term", "/JOKER.DAT"));
+    RunResult ran = runIn(known, {.environment = failCall("write-term", "/JOKER.DAT")});
     EXPECT_EQ(ran.exitStatus, 0);
     EXPECT_EQ(known.read("JOKER.DAT"), kNameLine);
     EXPECT_FALSE(known.exists("CALLERS.LOG")) << "the run ended after the name";
@@ -310,7 +281,7 @@ TEST(Faults, TerminationDuringARecordWaitsUntilItIsWhole) {
 
     Sandbox unknown;
     setUp(unknown, boardFiles("JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS", false));
-    EXPECT_EQ(runIn(unknown, failCall("write-term", "/KESTRAN.DAT")).exitStatus, 0);
+    EXPECT_EQ(runIn(unknown, {.environment = failCall("write-term", "/KESTRAN.DAT")}).exitStatus, 0);
     EXPECT_EQ(unknown.read("KESTRAN.DAT"), recordOf(kName, kPhone));
 }
 
@@ -389,7 +360,8 @@ TEST(Faults, LocksListingsAndWriteBitsThatTheSystemRefuses) {
         Sandbox board;
         setUp(board, test.board);
         if (test.readOnlyFile) ::chmod(board.at(test.readOnlyFile).c_str(), 0444);
-        expectCase({test.what, {}, nullptr, "", test.ending, test.left}, runIn(board, test.fault), board);
+        expectCase({test.what, {}, nullptr, "", test.ending, test.left}, runIn(board, {.environment = test.fault}),
+                   board);
     }
 }
 

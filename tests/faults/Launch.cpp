@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 extern char** environ;
 
@@ -265,6 +266,35 @@ void CallGate::waitUntilReached() {
 void CallGate::release() {
     if (writeEnd_ >= 0) ::close(writeEnd_);
     writeEnd_ = -1;
+}
+
+StartedRun::StartedRun(const testing::Sandbox& board, Launch options) : launch(std::move(options)) {
+    launch.directory = board.path();
+    launch.outputPath = outputs.at("stdout");
+    launch.errorPath = outputs.at("stderr");
+    child = start(launch);
+}
+
+testing::RunResult StartedRun::finished() {
+    testing::RunResult ran;
+    ran.exitStatus = finish(child);
+    ran.output = testing::fileBytes(launch.outputPath);
+    ran.errors = testing::fileBytes(launch.errorPath);
+    return ran;
+}
+
+testing::RunResult runIn(const testing::Sandbox& board, Launch options) {
+    return StartedRun(board, std::move(options)).finished();
+}
+
+Files with(Files files, const Files& changes) {
+    for (const auto& [name, bytes] : changes) files[name] = bytes;
+    return files;
+}
+
+Files without(Files files, const std::string& name) {
+    files.erase(name);
+    return files;
 }
 
 }  // namespace kestran::faults

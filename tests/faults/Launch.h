@@ -2,8 +2,11 @@
 
 #include <sys/types.h>
 
+#include <map>
 #include <string>
 #include <vector>
+
+#include "tests/support/Sandbox.h"
 
 // Ways to start the built kestran that the plain end-to-end helper lacks:
 // many at once behind a starting gate, with a fault injector preloaded,
@@ -32,17 +35,18 @@ private:
     int writeEnd_ = -1;
 };
 
-/// How one run is started.
+/// How one run is started. Every member has its own initialiser, so that a
+/// test names only what it sets: runIn(board, {.environment = ...}).
 struct Launch {
-    std::string directory;                ///< the working directory
-    std::string outputPath;               ///< standard output goes to this file...
-    int outputFd = -1;                    ///< ...or to this descriptor, when set
-    std::string errorPath;                ///< standard error goes here; inherited when empty
-    const StartingGate* gate = nullptr;   ///< waits at this gate before exec
-    std::vector<std::string> environment; ///< NAME=VALUE added for the fault injector
-    std::string readOnlyMount;            ///< bind-mounted read-only in a private namespace
-    long fileSizeLimit = -1;              ///< the largest file the run may write (ulimit -f), when set
-    std::vector<std::string> arguments;   ///< after kestran's name, as a sysop types them
+    std::string directory{};                 ///< the working directory
+    std::string outputPath{};                ///< standard output goes to this file...
+    int outputFd = -1;                       ///< ...or to this descriptor, when set
+    std::string errorPath{};                 ///< standard error goes here; inherited when empty
+    const StartingGate* gate = nullptr;      ///< waits at this gate before exec
+    std::vector<std::string> environment{};  ///< NAME=VALUE added for the fault injector
+    std::string readOnlyMount{};             ///< bind-mounted read-only in a private namespace
+    long fileSizeLimit = -1;                 ///< the largest file the run may write (ulimit -f), when set
+    std::vector<std::string> arguments{};    ///< after kestran's name, as a sysop types them
 };
 
 /// The exit status of a child that could not set up its read-only mount.
@@ -64,6 +68,27 @@ pid_t startOnTerminal(const std::string& directory, int& masterFd);
 
 /// Waits for the child; its exit status, or -1 when a signal ended it.
 int finish(pid_t child);
+
+/// A run in the board, started as options say but not waited for; its
+/// output is kept outside the board, so that the board holds only what the
+/// run left.
+struct StartedRun {
+    testing::Sandbox outputs;
+    Launch launch;
+    pid_t child = -1;
+
+    StartedRun(const testing::Sandbox& board, Launch options);
+    /// Waits for the run; its status, output and errors.
+    testing::RunResult finished();
+};
+
+/// One run in the board, waited for.
+testing::RunResult runIn(const testing::Sandbox& board, Launch options = {});
+
+/// A board's files by name, and the same with some changed or one gone.
+using Files = std::map<std::string, std::string>;
+Files with(Files files, const Files& changes);
+Files without(Files files, const std::string& name);
 
 /// Everything that can still be read from fd until its end (or EIO, which
 /// a pseudo-terminal reports once its last user is gone).

@@ -31,15 +31,10 @@ TEST(SetupCheckFaults, AFileSystemWithoutLocksIsAProblem) {
         if (test.listExists) board.write("KESTRAN.DAT", "555-0199 A Calling From B\r\n");
         const auto before = board.files();
 
-        Sandbox outputs;
-        Launch launch;
-        launch.directory = board.path();
-        launch.outputPath = outputs.at("stdout");
-        launch.errorPath = outputs.at("stderr");
-        launch.environment = failCall("lock", test.lockedFile);
-        launch.arguments = {"--check"};
-        EXPECT_EQ(finish(start(launch)), 1);
-        const std::string output = fileBytes(launch.outputPath);
+        const RunResult check =
+            runIn(board, {.environment = failCall("lock", test.lockedFile), .arguments = {"--check"}});
+        EXPECT_EQ(check.exitStatus, 1);
+        const std::string& output = check.output;
         EXPECT_NE(output.find(std::string("PROBLEM ") + test.finding), std::string::npos) << output;
         EXPECT_NE(output.find("only one node may use this list"), std::string::npos);
         EXPECT_EQ(board.files(), before);

@@ -69,12 +69,6 @@ std::string colourName(int colour) {
     return std::to_string(colour);
 }
 
-std::string rowText(const std::vector<Cell>& row) {
-    std::string text;
-    for (const Cell& cell : row) text += cell.character;
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
 // The rows a terminal of this size shows after the lines: each line takes
 // as many rows as its length needs (at least one, and a text that fills the
 // last column adds no empty row), and the text area is every row but the
@@ -124,6 +118,12 @@ std::string rowDifference(int rowNumber, const std::vector<Cell>& row, const Sho
 }
 
 }  // namespace
+
+std::string rowText(const std::vector<Cell>& row) {
+    std::string text;
+    for (const Cell& cell : row) text += cell.character;
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
 
 int pcColourOfAnsi(int ansi) {
     constexpr int kPcOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};

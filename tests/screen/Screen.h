@@ -51,6 +51,9 @@ int pcColourOfAnsi(int ansi);
 /// and shows the screen.
 ::testing::AssertionResult showsExactly(const Screen& screen, const std::vector<ShownLine>& lines);
 
+/// The characters of a row, without the blanks at its end.
+std::string rowText(const std::vector<Cell>& row);
+
 /// A screenshot of the screen for failure messages: the text framed, a row
 /// of PC colour digits under each row of text, the state, and tmux's capture
 /// with its colour codes, so a terminal shows the colours themselves.

@@ -254,9 +254,7 @@ TEST(ScreenNotice, TheAnsiNoticeShowsInItsColoursWhenTypedOut) {
         testing::noticeLines(NoticeForm::Plain, "JOHN SMITH", kKnownNumber,
                              "555-0100 JOHN SMITH Calling From ANYTOWN", "MM-DD-YYYY", "HH:MM:SS");
     for (std::size_t row = 0; row < 25; ++row) {
-        std::string shown;
-        for (const testing::Cell& cell : run.screen.rows[row]) shown += cell.character;
-        shown = testing::masked(shown.substr(0, shown.find_last_not_of(' ') + 1));
+        const std::string shown = testing::masked(testing::rowText(run.screen.rows[row]));
         EXPECT_EQ(shown, row < text.size() ? text[row] : "") << "row " << row << "\n" << testing::dump(run.screen);
     }
     EXPECT_EQ(run.screen.pane.cursorRow, 17);
@@ -299,12 +297,6 @@ TEST(ScreenNotice, TheAnsiNoticeShowsInItsColoursWhenTypedOut) {
     }
 }
 
-std::string rowText(const Screen& screen, std::size_t row) {
-    std::string text;
-    for (const testing::Cell& cell : screen.rows.at(row)) text += cell.character;
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
 // The set-up check on a terminal: the lines before it stay (no clearing),
 // each finding's kind is in colour, and the terminal is left as it was.
 TEST(ScreenSetupCheck, TheCheckClearsNothingAndColoursOnlyTheKindOfFinding) {
@@ -312,13 +304,13 @@ TEST(ScreenSetupCheck, TheCheckClearsNothingAndColoursOnlyTheKindOfFinding) {
     TerminalRun run = runInTerminal(board, 80, 25, "echo BEFORE THE CHECK; " + kestranCommand() + " --check");
     EXPECT_EQ(run.exitStatus, 1);
     ASSERT_GE(run.screen.rows.size(), 4u) << testing::dump(run.screen);
-    EXPECT_EQ(rowText(run.screen, 0), "BEFORE THE CHECK") << testing::dump(run.screen);
-    EXPECT_EQ(rowText(run.screen, 1).rfind("PROBLEM KESTRAN.CFG: not found in this directory", 0), 0u)
+    EXPECT_EQ(testing::rowText(run.screen.rows.at(0)), "BEFORE THE CHECK") << testing::dump(run.screen);
+    EXPECT_EQ(testing::rowText(run.screen.rows.at(1)).rfind("PROBLEM KESTRAN.CFG: not found in this directory", 0), 0u)
         << testing::dump(run.screen);
     for (std::size_t column = 0; column < 7; ++column)
         EXPECT_EQ(run.screen.rows[1][column].foreground, kLightRed) << "column " << column;
     EXPECT_EQ(run.screen.rows[1][8].foreground, testing::kDefaultColour) << "the finding itself is plain";
-    EXPECT_EQ(rowText(run.screen, 3), "1 problem found") << testing::dump(run.screen);
+    EXPECT_EQ(testing::rowText(run.screen.rows.at(3)), "1 problem found") << testing::dump(run.screen);
     ASSERT_TRUE(run.echo);
     EXPECT_EQ(run.echo->foreground, testing::kDefaultColour);
 }

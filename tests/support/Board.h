@@ -30,7 +30,6 @@ inline const std::string kBoxStart = plainLines(shown::kBoxStart);
 inline const std::string kAddingReport = plainLines(shown::kAddingReport);
 inline const std::string kCreatingNotice = plainLines(shown::kCreatingNotice);
 inline const std::string kBoxBottom = plainLines(shown::kBoxBottom);
-inline const std::string kBoxRest = kAddingReport + kCreatingNotice + kBoxBottom;
 inline const std::string kNameListFailure = plainLines(shown::kNameListFailure);
 inline const std::string kCallersLogFailure = plainLines(shown::kCallersLogFailure);
 inline const std::string kSysopScreenFailure = plainLines(shown::kSysopScreenFailure);

@@ -26,7 +26,7 @@ TEST(WindowsFiles, TheNulDeviceTakesRecordsButIsNoDropFile) {
         board.write("KESTRAN.CFG", dosLines({"NUL", "JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS"}));
         auto run = runKestran(board.path());
         expectCleanRun(run);
-        EXPECT_EQ(run.output, kHeader + kDropFileFailure + kCredits);
+        EXPECT_EQ(run.output, screenOf(Ending::CallerAndList));
         EXPECT_FALSE(board.exists("KESTRAN.DAT"));
     }
     {
@@ -36,7 +36,7 @@ TEST(WindowsFiles, TheNulDeviceTakesRecordsButIsNoDropFile) {
         board.write("KESTRAN.DAT", kKnownList);
         auto run = runKestran(board.path());
         expectCleanRun(run);
-        EXPECT_EQ(run.output, kHeader + kDuplicate + kBoxStart + kBoxRest + kSuccessTail + kCredits);
+        EXPECT_EQ(run.output, screenOf(Ending::Duplicate));
         EXPECT_EQ(board.files(), (std::map<std::string, std::string>{{"KESTRAN.CFG", dosLines({"TRIBBS.SYS", "NUL", "nul", "\\\\.\\NUL"})},
                                                                       {"TRIBBS.SYS", dropFile("JOHN SMITH", "555-0100")},
                                                                       {"KESTRAN.DAT", kKnownList}}));
@@ -52,8 +52,8 @@ TEST(WindowsFiles, AReadOnlyFileFailsItsPhaseAndStaysAsItWas) {
         std::string screen;
     } cases[] = {
         {"the phone list and a new number", "KESTRAN.DAT", "555-0199 A Calling From B\r\n",
-         kHeader + kDropFileFailure + kCredits},
-        {"the name list", "JOKER.DAT", kKnownList, kHeader + kDuplicate + kBoxStart + kNameListFailure + kCredits},
+         screenOf(Ending::CallerAndList)},
+        {"the name list", "JOKER.DAT", kKnownList, screenOf(Ending::NameList)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,8 +78,8 @@ TEST(WindowsFiles, ALinkToAMissingFileFailsItsPhaseAndCreatesNothing) {
         const char* name;
         std::string screen;
     } cases[] = {
-        {"KESTRAN.DAT", kHeader + kDropFileFailure + kCredits},
-        {"JOKER.DAT", kHeader + kDuplicate + kBoxStart + kNameListFailure + kCredits},
+        {"KESTRAN.DAT", screenOf(Ending::CallerAndList)},
+        {"JOKER.DAT", screenOf(Ending::NameList)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
