@@ -11,7 +11,7 @@ namespace kestran {
 namespace {
 
 bool holdsLineBreakOrDropped(std::string_view bytes) {
-    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return isNulOrCtrlZ(c) || c == kLineFeed || c == kCarriageReturn; });
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return isNulOrCtrlZ(c) || isLineEnd(c); });
 }
 
 // How the scan searches its next run of lines. A place that passes the test

@@ -114,8 +114,7 @@ struct PlaceTest<Avx512Chunks, kFold, kTested, kAtDropped> {
             if constexpr (kFold == CaseFold::On) middle = _mm512_or_si512(middle, middleFold);
             found = _mm512_mask_cmpeq_epi8_mask(found, middle, middleWant);
         }
-        if constexpr (kAtDropped == AtNulOrCtrlZ::Stop)
-            found |= _mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(dropped, start), start);
+        if constexpr (kAtDropped == AtNulOrCtrlZ::Stop) found |= Avx512Chunks::nulOrCtrlZMask(dropped, start);
         fit = found;
     }
 };

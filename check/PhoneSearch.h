@@ -20,10 +20,6 @@ inline bool isUpperLetter(char c) { return c >= 'A' && c <= 'Z'; }
 /// separators.
 inline bool isLetterOrDigit(char upper) { return isUpperLetter(upper) || (upper >= '0' && upper <= '9'); }
 
-/// True for the bytes that reading drops (NUL) or at which the data ends
-/// (Ctrl-Z).
-inline bool isNulOrCtrlZ(char c) { return c == kNul || c == kCtrlZ; }
-
 /// Which of the phone's bytes are tested at every place before the phone is
 /// compared there whole.
 enum class TestedBytes {

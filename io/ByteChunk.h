@@ -181,13 +181,19 @@ struct Avx512Chunks {
         return _mm512_movepi8_mask(v);
     }
 
+    /// The bits of the NULs and Ctrl-Zs among the bytes, by the table of
+    /// nulOrCtrlZTable: the test the search itself runs.
+    __attribute__((target("avx512bw"))) static __mmask64 nulOrCtrlZMask(const __m512i& table, const __m512i& bytes) {
+        return _mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(table, bytes), bytes);
+    }
+
     __attribute__((target("avx512bw"))) static void markNulOrCtrlZ(Chunk& flags, const Chunk& bytes) {
         Chunk entries;
         nulOrCtrlZTable(entries);
         __m512i table, v;
         std::memcpy(&table, &entries, sizeof table);
         std::memcpy(&v, &bytes, sizeof v);
-        const __m512i found = _mm512_movm_epi8(_mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(table, v), v));
+        const __m512i found = _mm512_movm_epi8(nulOrCtrlZMask(table, v));
         std::memcpy(&flags, &found, sizeof flags);
     }
 };

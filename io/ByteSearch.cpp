@@ -11,7 +11,7 @@ namespace kestran {
 
 namespace {
 
-bool isSpecial(char c) { return c == kNul || c == kLineFeed || c == kCarriageReturn || c == kCtrlZ; }
+bool isSpecial(char c) { return isNulOrCtrlZ(c) || isLineEnd(c); }
 
 // The first byte in [p, stop) that the chunk test marks (its result holds
 // -1 in each byte looked for, 0 elsewhere) or, in the bytes after the last

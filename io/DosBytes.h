@@ -11,4 +11,8 @@ inline constexpr char kCtrlZ = 26;          ///< ends the data
 /// True for a CR or a LF, each of which ends a line.
 inline constexpr bool isLineEnd(char c) { return c == kLineFeed || c == kCarriageReturn; }
 
+/// True for the bytes that reading drops (NUL) or at which the data ends
+/// (Ctrl-Z).
+inline constexpr bool isNulOrCtrlZ(char c) { return c == kNul || c == kCtrlZ; }
+
 }  // namespace kestran

@@ -37,6 +37,43 @@ void setFilePosition(FileHandle file, LARGE_INTEGER position, const std::string&
         fail("SetFilePointerEx", path, ::GetLastError());
 }
 
+// Where a write of writeEach puts its bytes: at the offset landed.end, or
+// at the end of the file as it is at the moment of each write.
+enum class WriteTo { Offset, End };
+
+// Writes every byte as to says and keeps landed up to date; like a read, a
+// write with an offset moves the file position, which is put back.
+void writeEach(FileHandle file, std::string_view bytes, WriteTo to, Landed& landed, const std::string& path) {
+    const LARGE_INTEGER position = filePosition(file, path);
+    while (!bytes.empty()) {
+        // Both halves of the offset all ones: at the end of the file as it
+        // is at the moment of the write, as a handle opened with
+        // FILE_APPEND_DATA writes.
+        OVERLAPPED where = at(landed.end);
+        if (to == WriteTo::End) where.Offset = where.OffsetHigh = 0xffffffffu;
+        DWORD put = 0;
+        if (!::WriteFile(handleOf(file), bytes.data(), transferSize(bytes.size()), &put, &where))
+            fail("WriteFile", path, ::GetLastError());
+        if (put == 0) fail("WriteFile", path, ERROR_DISK_FULL);
+        // At the end, the file position follows the bytes just written.
+        const std::int64_t end = to == WriteTo::End ? filePosition(file, path).QuadPart : landed.end + put;
+        if (end - put != landed.end) landed.start = end - put;
+        landed.end = end;
+        bytes.remove_prefix(put);
+    }
+    setFilePosition(file, position, path);
+}
+
+// Tries once, without waiting, to lock the far byte in the way flags say.
+LockAttempt lockByte(FileHandle file, DWORD flags, const std::string& path) {
+    OVERLAPPED byte = at(kLockOffset);
+    if (::LockFileEx(handleOf(file), flags | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &byte)) return LockAttempt::Locked;
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return LockAttempt::HeldElsewhere;
+    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return LockAttempt::Unsupported;
+    fail("LockFileEx", path, error);
+}
+
 }  // namespace
 
 FileHandle openFile(const std::string& path, Access access) {
@@ -99,42 +136,13 @@ std::size_t readAt(FileHandle file, char* buffer, std::size_t size, std::int64_t
 }
 
 void writeAllAt(FileHandle file, std::string_view bytes, std::int64_t offset, Landed& landed, const std::string& path) {
-    // Like a read, a write at an offset moves the file position: put it back.
-    const LARGE_INTEGER position = filePosition(file, path);
     landed = {offset, offset};
-    while (!bytes.empty()) {
-        OVERLAPPED to = at(landed.end);
-        DWORD put = 0;
-        if (!::WriteFile(handleOf(file), bytes.data(), transferSize(bytes.size()), &put, &to))
-            fail("WriteFile", path, ::GetLastError());
-        if (put == 0) fail("WriteFile", path, ERROR_DISK_FULL);
-        bytes.remove_prefix(put);
-        landed.end += put;
-    }
-    setFilePosition(file, position, path);
+    writeEach(file, bytes, WriteTo::Offset, landed, path);
 }
 
 void appendAll(FileHandle file, std::string_view bytes, Landed& landed, const std::string& path) {
-    const LARGE_INTEGER position = filePosition(file, path);
     landed = {-1, -1};
-    while (!bytes.empty()) {
-        // Both halves of the offset all ones: at the end of the file as it
-        // is at the moment of the write, as a handle opened with
-        // FILE_APPEND_DATA writes.
-        OVERLAPPED toEnd {};
-        toEnd.Offset = 0xffffffffu;
-        toEnd.OffsetHigh = 0xffffffffu;
-        DWORD put = 0;
-        if (!::WriteFile(handleOf(file), bytes.data(), transferSize(bytes.size()), &put, &toEnd))
-            fail("WriteFile", path, ::GetLastError());
-        if (put == 0) fail("WriteFile", path, ERROR_DISK_FULL);
-        // The file position follows the bytes just written.
-        const std::int64_t end = filePosition(file, path).QuadPart;
-        if (end - put != landed.end) landed.start = end - put;
-        landed.end = end;
-        bytes.remove_prefix(put);
-    }
-    setFilePosition(file, position, path);
+    writeEach(file, bytes, WriteTo::End, landed, path);
 }
 
 FileStatus fileStatus(FileHandle file, const std::string& path) {
@@ -175,26 +183,15 @@ void truncateFile(FileHandle file, std::int64_t size, const std::string& path) {
 }
 
 LockAttempt tryLockExclusive(FileHandle file, const std::string& path) {
-    OVERLAPPED byte = at(kLockOffset);
-    if (::LockFileEx(handleOf(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &byte))
-        return LockAttempt::Locked;
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return LockAttempt::HeldElsewhere;
-    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return LockAttempt::Unsupported;
-    fail("LockFileEx", path, error);
+    return lockByte(file, LOCKFILE_EXCLUSIVE_LOCK, path);
 }
 
 LockAttempt testLockShared(FileHandle file, const std::string& path) {
     // A shared lock: it cannot take the byte from a run that holds it, and
     // a run that asks while it is held sees it as busy and asks again.
+    const LockAttempt attempt = lockByte(file, 0, path);
+    if (attempt != LockAttempt::Locked) return attempt;
     OVERLAPPED byte = at(kLockOffset);
-    if (!::LockFileEx(handleOf(file), LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &byte)) {
-        const DWORD error = ::GetLastError();
-        if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return LockAttempt::HeldElsewhere;
-        if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return LockAttempt::Unsupported;
-        fail("LockFileEx", path, error);
-    }
-    byte = at(kLockOffset);
     if (!::UnlockFileEx(handleOf(file), 0, 1, 0, &byte)) fail("UnlockFileEx", path, ::GetLastError());
     return LockAttempt::Locked;
 }
