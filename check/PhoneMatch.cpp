@@ -15,9 +15,11 @@ bool holdsLineBreakOrDropped(std::string_view bytes) {
 }
 
 // How the scan searches its next run of lines. A place that passes the test
-// but holds no phone costs as much as testing a byte more at a few thousand
-// places, so the middle byte is tested once a run lets many places through,
-// and left out again now and then to see whether the list has changed. The
+// but holds no phone costs as much as testing a byte more at some eight
+// thousand places, a quarter of a run, so the middle byte is tested once a
+// run lets more than four places through (as the first and last digit do on
+// an ordinary list, at the start of one record in eighty), and left out
+// again now and then to see whether the list has changed. The
 // plain loop searches the first kPlainLoopBytes: on a list that small the
 // processor's answer would cost more than the wider loop saves.
 class SearchChoice {
@@ -38,7 +40,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kManyFits = 32;  // in a run of up to 32 KB
+    static constexpr std::size_t kManyFits = 4;  // in a run of up to 32 KB
     static constexpr int kRunsBeforeRetry = 32;
     static constexpr std::size_t kPlainLoopBytes = 256 * 1024;
     int runsWithMiddle_ = 0;

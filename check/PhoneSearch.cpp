@@ -73,6 +73,47 @@ struct PlaceTest {
             fit |= dropped;
         }
     }
+
+    // The same test as a difference: each byte is zero exactly where
+    // places() sets it, since a tested byte differs from the wanted one by
+    // nothing where it fits, and a NUL or a Ctrl-Z is zero itself or once
+    // Ctrl-Z is taken away. Differences join by their least byte, so that
+    // a whole step is tested for a zero once, with no comparison before.
+    void misses(Chunk& miss, const char* at) const {
+        Chunk start, last;
+        loadChunk(start, at);
+        loadChunk(last, at + lastOffset);
+        Chunk first = start;
+        if constexpr (kFold == CaseFold::On) {
+            first |= firstFold;
+            last |= lastFold;
+        }
+        miss = (first ^ firstWant) | (last ^ lastWant);
+        if constexpr (kTested == TestedBytes::EndsAndMiddle) {
+            Chunk middle;
+            loadChunk(middle, at + middleOffset);
+            if constexpr (kFold == CaseFold::On) middle |= middleFold;
+            miss |= middle ^ middleWant;
+        }
+        if constexpr (kAtDropped == AtNulOrCtrlZ::Stop) {
+            Chunk ctrlZ;
+            fillChunk(ctrlZ, kCtrlZ);
+            Chunk dropped = start ^ ctrlZ;
+            keepLeastBytes(dropped, start);
+            keepLeastBytes(miss, dropped);
+        }
+    }
+
+    // Whether places() sets anything in the step's chunks from at on.
+    bool stepHolds(const char* at) const {
+        Chunk joined, miss;
+        misses(joined, at);
+        for (std::size_t k = 1; k != Chunks::kChunksPerStep; ++k) {
+            misses(miss, at + k * Chunks::kSize);
+            keepLeastBytes(joined, miss);
+        }
+        return Chunks::bits(joined == Chunk{}) != 0;
+    }
 };
 
 #ifdef KESTRAN_HAS_AVX512_LOOP
@@ -84,6 +125,7 @@ template <CaseFold kFold, TestedBytes kTested, AtNulOrCtrlZ kAtDropped>
 struct PlaceTest<Avx512Chunks, kFold, kTested, kAtDropped> {
     __m512i firstFold, firstWant, middleFold, middleWant, lastFold, lastWant;
     __m512i dropped;  // the table of Avx512Chunks::markNulOrCtrlZ
+    __m512i ctrlZ;    // a Ctrl-Z in every byte
     std::size_t middleOffset, lastOffset;
 
     __attribute__((target("avx512bw"))) static void want(__m512i& fold, __m512i& wanted, char upper) {
@@ -99,6 +141,7 @@ struct PlaceTest<Avx512Chunks, kFold, kTested, kAtDropped> {
         Avx512Chunks::Chunk table;
         Avx512Chunks::nulOrCtrlZTable(table);
         std::memcpy(&dropped, &table, sizeof dropped);
+        ctrlZ = _mm512_set1_epi8(kCtrlZ);
     }
 
     __attribute__((target("avx512bw"))) void places(Avx512Chunks::Bits& fit, const char* at) const {
@@ -116,6 +159,42 @@ struct PlaceTest<Avx512Chunks, kFold, kTested, kAtDropped> {
         }
         if constexpr (kAtDropped == AtNulOrCtrlZ::Stop) found |= Avx512Chunks::nulOrCtrlZMask(dropped, start);
         fit = found;
+    }
+
+    // The generic test's misses() and stepHolds(): with no letter to fold,
+    // each tested byte's difference is taken and joined to the others' in
+    // one operation ((bytes ^ wanted) | others); a folded one takes one
+    // for (bytes | fold) ^ wanted and one to join. The mask is taken once
+    // for the step.
+    __attribute__((target("avx512bw"))) static __m512i joinDifference(__m512i others, __m512i bytes, __m512i fold,
+                                                                      __m512i wanted) {
+        if constexpr (kFold == CaseFold::On)
+            return _mm512_or_si512(others, _mm512_ternarylogic_epi64(bytes, fold, wanted, 0x56));
+        return _mm512_ternarylogic_epi64(others, bytes, wanted, 0xF6);  // others | (bytes ^ wanted)
+    }
+
+    __attribute__((target("avx512bw"))) __m512i misses(const char* at) const {
+        __m512i start = _mm512_loadu_si512(at);
+        // Kept in a register: the compiler would read it from memory again
+        // for each operation that takes it, and the step would then wait on
+        // loads, of which the processor runs fewer a cycle than operations.
+        asm("" : "+v"(start));
+        __m512i miss = _mm512_loadu_si512(at + lastOffset);
+        if constexpr (kFold == CaseFold::On) miss = _mm512_or_si512(miss, lastFold);
+        miss = _mm512_xor_si512(miss, lastWant);
+        if constexpr (kTested == TestedBytes::EndsAndMiddle)
+            miss = joinDifference(miss, _mm512_loadu_si512(at + middleOffset), middleFold, middleWant);
+        miss = joinDifference(miss, start, firstFold, firstWant);
+        if constexpr (kAtDropped == AtNulOrCtrlZ::Stop)
+            miss = _mm512_min_epu8(miss, _mm512_min_epu8(start, _mm512_xor_si512(start, ctrlZ)));
+        return miss;
+    }
+
+    __attribute__((target("avx512bw"))) bool stepHolds(const char* at) const {
+        static_assert(Avx512Chunks::kChunksPerStep == 4);
+        const __m512i joined = _mm512_min_epu8(_mm512_min_epu8(misses(at), misses(at + 64)),
+                                               _mm512_min_epu8(misses(at + 128), misses(at + 192)));
+        return _mm512_testn_epi8_mask(joined, joined) != 0;
     }
 };
 
@@ -144,6 +223,13 @@ std::size_t findFirstPlace(std::string_view text, const PhoneTest& phone, std::s
         }
         return std::string_view::npos;
     };
+    auto findInStep = [&](std::size_t step) {
+        if (test.stepHolds(data + step))
+            for (std::size_t k = 0; k != kChunksPerStep; ++k)
+                if (std::size_t found = findInChunk(step + k * kChunkSize); found != std::string_view::npos)
+                    return found;
+        return std::string_view::npos;
+    };
     const std::size_t places = text.size() - upperPhone.size() + 1;
     std::size_t at = 0;
     // A step's chunks are tested together and their results joined, so
@@ -151,16 +237,14 @@ std::size_t findFirstPlace(std::string_view text, const PhoneTest& phone, std::s
     // Where something fits, its chunks are tested again one by one; the
     // results are never kept in memory (which a Windows build cannot keep
     // aligned for AVX).
-    for (; at + kStepSize <= places; at += kStepSize) {
-        typename Chunks::Fit any, fit;
-        test.places(any, data + at);
-        for (std::size_t k = 1; k != kChunksPerStep; ++k) {
-            test.places(fit, data + at + k * kChunkSize);
-            any |= fit;
-        }
-        if (Chunks::bits(any) == 0) continue;
-        for (std::size_t k = 0; k != kChunksPerStep; ++k)
-            if (std::size_t found = findInChunk(at + k * kChunkSize); found != std::string_view::npos) return found;
+    for (; at + kStepSize <= places; at += kStepSize)
+        if (std::size_t found = findInStep(at); found != std::string_view::npos) return found;
+    // The places left, in one more step that ends with them and so goes over
+    // some of the last: those hold nothing that is looked for, so what this
+    // step finds first lies beyond them.
+    if (at < places && places >= kStepSize) {
+        if (std::size_t found = findInStep(places - kStepSize); found != std::string_view::npos) return found;
+        at = places;
     }
     for (; at + kChunkSize <= places; at += kChunkSize)
         if (std::size_t found = findInChunk(at); found != std::string_view::npos) return found;

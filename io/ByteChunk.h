@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 
 #include "io/CpuFeatures.h"
 #include "io/DosBytes.h"
@@ -58,6 +59,23 @@ void fillChunk(Chunk& chunk, char c) {
     char bytes[sizeof(Chunk)];
     std::memset(bytes, c, sizeof bytes);
     std::memcpy(&chunk, bytes, sizeof chunk);
+}
+
+/// Sets each byte of least to the lesser of it and the byte of other,
+/// both taken as unsigned (one instruction for each width on x86-64).
+template <class Chunk>
+void keepLeastBytes(Chunk& least, const Chunk& other) {
+    // Spelled out per width: the compiler drops a vector size that depends
+    // on a template argument.
+    using Unsigned16 = unsigned char __attribute__((vector_size(16)));
+    using Unsigned32 = unsigned char __attribute__((vector_size(32)));
+    static_assert(sizeof(Chunk) == 16 || sizeof(Chunk) == 32);
+    using Unsigned = std::conditional_t<sizeof(Chunk) == 16, Unsigned16, Unsigned32>;
+    Unsigned a, b;
+    std::memcpy(&a, &least, sizeof a);
+    std::memcpy(&b, &other, sizeof b);
+    a = a < b ? a : b;
+    std::memcpy(&least, &a, sizeof least);
 }
 
 /// The chunk operation that every processor has.
