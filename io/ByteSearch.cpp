@@ -48,10 +48,24 @@ const char* findSpecial(const char* p, const char* stop) {
 const char* findEndOfNuls(const char* p, const char* stop) {
     // A file system leaves megabytes of zeros where a crash cut an append
     // short, and a sparse file reads as zeros: the whole run is passed at
-    // the speed of the line-end search rather than a byte at a time.
+    // about the speed of the phone search rather than a byte at a time.
+    // While eight chunks at once are NULs alone, they are joined and tested
+    // with one branch; the chunk test then finds the first other byte.
     using Chunk = PlainChunks::Chunk;
+    constexpr std::size_t kChunkSize = PlainChunks::kSize;
+    constexpr std::size_t kStepSize = 8 * kChunkSize;
+    constexpr std::uint32_t kAllNul = (1u << kChunkSize) - 1;
     Chunk nul;
     fillChunk(nul, kNul);
+    for (; static_cast<std::size_t>(stop - p) >= kStepSize; p += kStepSize) {
+        Chunk joined, chunk;
+        loadChunk(joined, p);
+        for (std::size_t k = 1; k != kStepSize / kChunkSize; ++k) {
+            loadChunk(chunk, p + k * kChunkSize);
+            joined |= chunk;
+        }
+        if (PlainChunks::bits(joined == nul) != kAllNul) break;
+    }
     return findFirstMarked(
         p, stop, [&](const Chunk& chunk) -> Chunk { return ~(chunk == nul); }, [](char c) { return c != kNul; });
 }
