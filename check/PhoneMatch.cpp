@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "check/PhoneSearch.h"
+#include "io/ByteChunk.h"
 #include "io/DosBytes.h"
 #include "io/TextFile.h"
 
@@ -16,12 +17,14 @@ bool holdsLineBreakOrDropped(std::string_view bytes) {
 
 // How the scan searches its next run of lines. A place that passes the test
 // but holds no phone costs as much as testing a byte more at some eight
-// thousand places, a quarter of a run, so the middle byte is tested once a
-// run lets more than four places through (as the first and last digit do on
-// an ordinary list, at the start of one record in eighty), and left out
-// again now and then to see whether the list has changed. The
-// plain loop searches the first kPlainLoopBytes: on a list that small the
-// processor's answer would cost more than the wider loop saves.
+// thousand places with the AVX2 or AVX-512 loop, a quarter of a run, so
+// there the middle byte is tested once a run lets more than four places
+// through (as the first and last digit do on an ordinary list, at the start
+// of one record in eighty); the plain loop tests a byte more at a higher
+// cost and waits for more than 32. The middle byte is left out again now
+// and then to see whether the list has changed. The plain loop searches the
+// first kPlainLoopBytes: on a list that small the processor's answer would
+// cost more than the wider loop saves.
 class SearchChoice {
 public:
     Search next() const {
@@ -34,13 +37,18 @@ public:
         searched_ += runSize;
         if (runsWithMiddle_ > 0) {
             --runsWithMiddle_;
-        } else if (fits > kManyFits) {
+        } else if (fits > manyFits()) {
             runsWithMiddle_ = kRunsBeforeRetry;
         }
     }
 
 private:
-    static constexpr std::size_t kManyFits = 4;  // in a run of up to 32 KB
+    // In a run of up to 32 KB, for the loop that searches the next one.
+    std::size_t manyFits() const {
+        const bool plain = searched_ < kPlainLoopBytes || wideLoop() == WideLoop::None;
+        return plain ? 32 : 4;
+    }
+
     static constexpr int kRunsBeforeRetry = 32;
     static constexpr std::size_t kPlainLoopBytes = 256 * 1024;
     int runsWithMiddle_ = 0;
