@@ -51,20 +51,30 @@ struct PlaceTest {
         want(lastFold, lastWant, phone.upper.back());
     }
 
-    void places(Chunk& fit, const char* at) const {
-        Chunk start, last;
+    // The tested bytes of the places from at on, each in one case where the
+    // phone's is a letter; start holds the first ones as they are.
+    void loadEnds(Chunk& start, Chunk& first, Chunk& last, const char* at) const {
         loadChunk(start, at);
         loadChunk(last, at + lastOffset);
-        Chunk first = start;
+        first = start;
         if constexpr (kFold == CaseFold::On) {
             first |= firstFold;
             last |= lastFold;
         }
+    }
+
+    void loadMiddle(Chunk& middle, const char* at) const {
+        loadChunk(middle, at + middleOffset);
+        if constexpr (kFold == CaseFold::On) middle |= middleFold;
+    }
+
+    void places(Chunk& fit, const char* at) const {
+        Chunk start, first, last;
+        loadEnds(start, first, last, at);
         fit = (first == firstWant) & (last == lastWant);
         if constexpr (kTested == TestedBytes::EndsAndMiddle) {
             Chunk middle;
-            loadChunk(middle, at + middleOffset);
-            if constexpr (kFold == CaseFold::On) middle |= middleFold;
+            loadMiddle(middle, at);
             fit &= middle == middleWant;
         }
         if constexpr (kAtDropped == AtNulOrCtrlZ::Stop) {
@@ -80,19 +90,12 @@ struct PlaceTest {
     // Ctrl-Z is taken away. Differences join by their least byte, so that
     // a whole step is tested for a zero once, with no comparison before.
     void misses(Chunk& miss, const char* at) const {
-        Chunk start, last;
-        loadChunk(start, at);
-        loadChunk(last, at + lastOffset);
-        Chunk first = start;
-        if constexpr (kFold == CaseFold::On) {
-            first |= firstFold;
-            last |= lastFold;
-        }
+        Chunk start, first, last;
+        loadEnds(start, first, last, at);
         miss = (first ^ firstWant) | (last ^ lastWant);
         if constexpr (kTested == TestedBytes::EndsAndMiddle) {
             Chunk middle;
-            loadChunk(middle, at + middleOffset);
-            if constexpr (kFold == CaseFold::On) middle |= middleFold;
+            loadMiddle(middle, at);
             miss |= middle ^ middleWant;
         }
         if constexpr (kAtDropped == AtNulOrCtrlZ::Stop) {
