@@ -164,6 +164,7 @@ TEST(Appends, FilesCreatedUnderAUmaskWithoutWriteBitsCanBeWritten) {
     setUp(board, boardFiles("JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS", false));
     const mode_t saved = ::umask(0222);
     const RunResult newNumber = runIn(board);
+    board.write("TRIBBS.SYS", dropFile("ANOTHER CALLER", kPhone));
     const RunResult known = runIn(board);
     ::umask(saved);
     expectRun(newNumber, Ending::NewNumber);

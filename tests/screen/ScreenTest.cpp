@@ -34,7 +34,7 @@ const std::vector<ShownLine> kDuplicateRun =
     joined({kHeader, kDuplicate, kBoxStart, kAddingReport, kCreatingNotice, kBoxBottom, kSuccessTail, kCredits});
 
 const char* const kKnownNumber = "555-0100";
-const std::string kPhoneList = "555-0100 JOHN SMITH Calling From ANYTOWN\r\n";
+const std::string kPhoneList = "555-0100 MARY SMITH Calling From ANYTOWN\r\n";
 
 std::string configuration(const std::string& nameList = "JOKER.DAT", const std::string& callersLog = "CALLERS.LOG",
                           const std::string& sysopScreen = "SYSOP.ANS") {
@@ -252,7 +252,7 @@ TEST(ScreenNotice, TheAnsiNoticeShowsInItsColoursWhenTypedOut) {
     // Its text is the plain form's, line for line, with no code left.
     const std::vector<std::string> text =
         testing::noticeLines(NoticeForm::Plain, "JOHN SMITH", kKnownNumber,
-                             "555-0100 JOHN SMITH Calling From ANYTOWN", "MM-DD-YYYY", "HH:MM:SS");
+                             "555-0100 MARY SMITH Calling From ANYTOWN", "MM-DD-YYYY", "HH:MM:SS");
     for (std::size_t row = 0; row < 25; ++row) {
         const std::string shown = testing::masked(testing::rowText(run.screen.rows[row]));
         EXPECT_EQ(shown, row < text.size() ? text[row] : "") << "row " << row << "\n" << testing::dump(run.screen);
@@ -273,7 +273,7 @@ TEST(ScreenNotice, TheAnsiNoticeShowsInItsColoursWhenTypedOut) {
         {2, 31, "ATTENTION SYSOP!", 4, 8},
         {7, 0, "Found JOHN SMITH Trying To Gain A Second Account On", 15, 0},
         {8, 0, "Using The Phone Number 555-0100 And Added This Account To JOKER.DAT!!", 15, 0},
-        {9, 0, "Listed Before As: 555-0100 JOHN SMITH Calling From ANYTOWN", 15, 0},
+        {9, 0, "Listed Before As: 555-0100 MARY SMITH Calling From ANYTOWN", 15, 0},
         {10, 0, "Time Was", 15, 0},
         {15, 28, "Press Enter To Continue", 8, 0},
     };
