@@ -50,7 +50,13 @@ std::map<std::string, std::string> boardFiles(const std::string& config, const s
     return {{"KESTRAN.CFG", config}, {"TRIBBS.SYS", dropFile(phone)}, {"KESTRAN.DAT", kPhoneList}};
 }
 
-// A board whose caller is already on the phone list.
+// The board with the caller's own record behind the other account's.
+std::map<std::string, std::string> withOwnRecord(std::map<std::string, std::string> files) {
+    files["KESTRAN.DAT"] += "555-0100 JOHN SMITH Calling From ANYTOWN\r\n";
+    return files;
+}
+
+// A board whose caller's number another account holds on the phone list.
 void setUpDuplicate(const Sandbox& sandbox) {
     for (const auto& [name, bytes] : boardFiles(configuration(), kKnownNumber)) sandbox.write(name, bytes);
 }
@@ -123,6 +129,8 @@ TEST(ScreenRun, EveryKindOfRunShowsItsLinesInPlaceInTheirColours) {
         {"no drop file", {{"KESTRAN.CFG", configuration()}}, joined({kHeader, kDropFileFailure, kCredits})},
         {"a new number", boardFiles(configuration(), "555-0199"),
          joined({kHeader, kNewNumber, kSuccessTail, kCredits})},
+        {"a returning member", withOwnRecord(boardFiles(configuration(), kKnownNumber)),
+         joined({kHeader, kKnownCaller, kSuccessTail, kCredits})},
         {"a duplicate", boardFiles(configuration(), kKnownNumber), kDuplicateRun},
         {"a caller without a number", boardFiles(configuration(), " - "), joined({kHeader, kNoNumber, kCredits})},
         {"the name list in a missing directory", boardFiles(configuration("MISSING\\JOKER.DAT"), kKnownNumber),
