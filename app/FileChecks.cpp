@@ -15,6 +15,8 @@ namespace {
 
 constexpr const char* kSeveralMachines = "the README's \"Nodes on several machines\"";
 
+}  // namespace
+
 // Who may write the file: the permissions and the owner where the system
 // has them, else the read-only attribute.
 std::string accessOf(const sys::EntryStatus& entry) {
@@ -30,6 +32,8 @@ bool writable(const std::string& path, const sys::EntryStatus& entry) {
     // as the runs treat it.
     return entry.anyWriteBit && sys::userMayWrite(path);
 }
+
+namespace {
 
 std::string directoryOf(const std::string& path) {
     const std::size_t separator = path.find_last_of(sys::hostTakesDosNames() ? "/\\:" : "/");

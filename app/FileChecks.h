@@ -8,6 +8,13 @@
 
 namespace kestran {
 
+/// Who may write the file, as a finding says it: its mode, owner and the
+/// user checked as, or where the system has none its read-only attribute.
+std::string accessOf(const sys::EntryStatus& entry);
+
+/// True when the file has a write bit and this user may write it.
+bool writable(const std::string& path, const sys::EntryStatus& entry);
+
 /// What a finding calls a kind of entry ("a directory", "a device", ...).
 const char* kindName(sys::EntryKind kind);
 

@@ -9,6 +9,7 @@ namespace {
 constexpr const char* kUsage =
     "Usage: kestran\n"
     "       kestran --check | --help | --version\n"
+    "       kestran --add PHONE NAME [PLACE]\n"
     "\n"
     "Kestran tells a BBS whether a caller's telephone number has been seen\n"
     "before. A new number is added to KESTRAN.DAT; a known one leaves the\n"
@@ -19,6 +20,9 @@ constexpr const char* kUsage =
     "\n"
     "  --check    test the set-up of the node's directory, run there by hand;\n"
     "             changes nothing; exit status 1 when it finds a problem\n"
+    "  --add      add a member's record to KESTRAN.DAT, as a run for a new\n"
+    "             number adds it, in the node's directory: for a member who\n"
+    "             shares another's number; exit status 1 when it refuses\n"
     "  --help     show this text\n"
     "  --version  show the version\n"
     "\n"

@@ -1,5 +1,6 @@
 #include <string_view>
 
+#include "app/AddRecord.h"
 #include "app/Run.h"
 #include "app/SetupCheck.h"
 #include "app/Usage.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (first == "--check") return kestran::runSetupCheck();
+    if (first == "--add") return kestran::runAddRecord({argv + 2, argv + argc});
     kestran::runKestran();
     return 0;
 }

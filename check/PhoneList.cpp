@@ -16,18 +16,13 @@ constexpr const char* kNewNumberLine = "NO DUPLICATE NUMBER FOUND.... ADDING NUM
 constexpr const char* kKnownCallerLine = "KNOWN CALLER.... NUMBER ALREADY IN KESTRAN.DAT";
 constexpr const char* kDuplicateWarning = "DUPLICATE PHONE NUMBER!! SECOND ACCOUNT WILL BE TERMINATED!!";
 
-// A record longer than a line may be cannot be read back, and would make
-// every later run fail: the end of an overlong one is cut. The phone comes
-// first, so it always stays.
-std::string recordFor(const CallerInfo& caller) {
-    std::string record = caller.phone + " " + caller.name + " Calling From " + caller.location;
-    if (record.size() > TextFile::kMaxLineLength) record.resize(TextFile::kMaxLineLength);
-    return record;
-}
-
 }  // namespace
 
-Outcome lookUpCaller(TextFile& list, const CallerInfo& caller) {
+std::string recordFor(const CallerInfo& caller) {
+    return caller.phone + " " + caller.name + " Calling From " + caller.location;
+}
+
+Outcome lookUpCaller(TextFile& list, const CallerInfo& caller, RestOfList rest) {
     std::optional<std::string> first = scanForPhone(list, caller.phone);
     if (!first) return {Outcome::NewNumber, {}};
     // A member logs on again and again: her own record, as a run wrote it,
@@ -38,24 +33,41 @@ Outcome lookUpCaller(TextFile& list, const CallerInfo& caller) {
     // stand further on (she was recorded before that account was made on
     // another board sharing the list, or it was added by hand). Only lines
     // holding the number can be hers. Where the rest cannot be read, the
-    // duplicate stands as found.
+    // duplicate stands as found, unless the rest must be read.
     try {
         while (std::optional<std::string> next = scanForPhone(list, caller.phone))
             if (beginsWith(*next, ownStart)) return {Outcome::ReturningMember, {}};
     } catch (const FileFailure&) {
+        if (rest == RestOfList::MustBeRead) throw;
     }
     return {Outcome::Duplicate, std::move(*first)};
 }
 
-Outcome checkAndRecord(const CallerInfo& caller, Console& console) {
+Outcome lookUpAndRecord(const CallerInfo& caller, Recording recording) {
     // Creates a missing list; an existing one stays byte for byte unless a
     // record is added. Nodes that share the list take turns from the scan
     // until the new record is on disk, so none misses a number another is
     // adding and no two records land on the same place.
     TextFile list = TextFile::openForReadingAndAppending(kPhoneListName);
-    Outcome outcome = lookUpCaller(list, caller);
-    if (outcome.kind == Outcome::NewNumber) list.writeLine(recordFor(caller));
+    // A record added beside another account's must stand where the runs
+    // read: past a line they cannot read, it would never make its caller a
+    // returning member.
+    const bool addsBesideOthers = recording == Recording::AllButReturningMember;
+    Outcome outcome = lookUpCaller(list, caller, addsBesideOthers ? RestOfList::MustBeRead : RestOfList::MayFail);
+    if (outcome.kind == Outcome::NewNumber || (addsBesideOthers && outcome.kind == Outcome::Duplicate)) {
+        // A record longer than a line may be cannot be read back, and would
+        // make every later run fail: the end of an overlong one is cut. The
+        // phone comes first, so it always stays.
+        std::string record = recordFor(caller);
+        if (record.size() > TextFile::kMaxLineLength) record.resize(TextFile::kMaxLineLength);
+        list.writeLine(record);
+    }
     list.close();
+    return outcome;
+}
+
+Outcome checkAndRecord(const CallerInfo& caller, Console& console) {
+    Outcome outcome = lookUpAndRecord(caller, Recording::NewNumber);
 
     if (outcome.kind == Outcome::Duplicate) {
         console.setColour(pc::kRed, pc::kBlack);

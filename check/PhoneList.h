@@ -22,10 +22,32 @@ struct Outcome {
     std::string listedBefore;
 };
 
+/// What a look-up does when the list cannot be read past a line that holds
+/// the number under another name: a run keeps the duplicate found there; a
+/// record added by hand must not land where no run reads it.
+enum class RestOfList { MayFail, MustBeRead };
+
 /// Reads the list from its read position for the caller's number and own
-/// record. After a new number the list has been read to its end. Throws
-/// FileFailure when the list cannot be read before a line holds the number.
-Outcome lookUpCaller(TextFile& list, const CallerInfo& caller);
+/// record. After a new number, and after a duplicate where the rest must be
+/// read, the list has been read to its end. Throws FileFailure when the list
+/// cannot be read before a line holds the number, or after it where the
+/// rest must be read.
+Outcome lookUpCaller(TextFile& list, const CallerInfo& caller, RestOfList rest = RestOfList::MayFail);
+
+/// The record of the caller as a run writes it, without its line end: the
+/// phone, a space, the name, " Calling From " and the place, however long.
+std::string recordFor(const CallerInfo& caller);
+
+/// Which outcomes of a look-up add the caller's record to the list: a run
+/// adds new numbers; the sysop accepts a caller whose number another
+/// account holds too, and the whole list is read for that.
+enum class Recording { NewNumber, AllButReturningMember };
+
+/// Looks the caller up in the list, creating it when it is missing, and
+/// appends the caller's record, cut at the line limit, where recording says
+/// so, all under the list's lock. Throws FileFailure when the list cannot be
+/// read or written; nothing is added then.
+Outcome lookUpAndRecord(const CallerInfo& caller, Recording recording);
 
 /// Looks for the caller's number in the phone list, creating the list when
 /// it is missing; a new number is appended as a record. Shows the outcome

@@ -191,6 +191,9 @@ void sleepMilliseconds(int milliseconds) noexcept;
 /// The program's standard output, or kNoFile when it has none.
 FileHandle standardOutput() noexcept;
 
+/// The program's standard error, or kNoFile when it has none.
+FileHandle standardError() noexcept;
+
 /// The terminal or console window the program runs in, opened for writing
 /// even when standard output goes elsewhere; kNoFile when there is none.
 FileHandle openTerminal() noexcept;

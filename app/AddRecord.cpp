@@ -1,0 +1,138 @@
+#include "app/AddRecord.h"
+
+#include <string_view>
+
+#include "app/CheckReport.h"
+#include "app/FileChecks.h"
+#include "check/ListHealth.h"
+#include "check/PhoneList.h"
+#include "check/PhoneNumber.h"
+#include "io/DosBytes.h"
+#include "io/FileFailure.h"
+#include "io/HostPath.h"
+#include "io/Signals.h"
+#include "io/System.h"
+#include "io/TextFile.h"
+
+namespace kestran {
+
+namespace {
+
+constexpr const char* kAddUsage = "Usage: kestran --add PHONE NAME [PLACE]\n";
+constexpr const char* kNothingAdded = "; nothing added";
+
+void say(const std::string& line) { sys::writeQuietly(sys::standardOutput(), line + "\n"); }
+
+void refuse(const std::string& why) {
+    sys::writeQuietly(sys::standardError(), "kestran: " + why + kNothingAdded + "\n");
+}
+
+// The bytes that would end a record's line early, end the list's data or be
+// dropped on reading: a record holding one would not read back as written.
+const char* breakingByteIn(std::string_view field) {
+    for (char c : field) {
+        switch (c) {
+        case kCarriageReturn:
+            return "a CR";
+        case kLineFeed:
+            return "a LF";
+        case kNul:
+            return "a NUL";
+        case kCtrlZ:
+            return "a Ctrl-Z";
+        default:
+            break;
+        }
+    }
+    return nullptr;
+}
+
+// Why the list cannot take a record now, in the set-up check's words for
+// the list; empty when it can. A missing list is created by the append.
+std::string listRefusal() {
+    const std::string name = kPhoneListName;
+    const std::string path = hostPath(name);
+    const sys::EntryStatus entry = sys::entryStatus(path);
+    if (entry.isLink && entry.kind == sys::EntryKind::Missing)
+        return name + ": a link to " + quoted(entry.linkTarget) +
+            ", which does not exist: create the shared list there (touch it) or mend the link";
+    if (entry.kind == sys::EntryKind::Missing) {
+        if (sys::userMayWrite(".")) return "";
+        return name + ": not there, and this directory is not writable for this user, so it cannot be created";
+    }
+    if (entry.kind != sys::EntryKind::Regular) return name + ": " + kindName(entry.kind) + ", not a regular file";
+    if (!writable(path, entry))
+        return name + ": not writable (" + accessOf(entry) + "): add as the host's user, who must be able to write it";
+    ListHealth health;
+    try {
+        health = examineList(name);
+    } catch (const FileFailure&) {
+        return name + ": cannot be read; every run fails";
+    }
+    // Either fault puts the record where no run reads it, so that the
+    // member would be caught all the same.
+    if (health.overLongLine != 0)
+        return name + ": line " + std::to_string(health.overLongLine) + " is longer than " +
+            std::to_string(TextFile::kMaxLineLength) + " bytes; every run fails until that line is split or shortened";
+    if (health.hiddenCtrlZ >= 0)
+        return name + ": a Ctrl-Z at byte " + std::to_string(health.hiddenCtrlZ) + " hides the " +
+            std::to_string(health.hiddenBytes) +
+            " bytes behind it; no run reads them, nor the records added there: remove that byte";
+    return "";
+}
+
+}  // namespace
+
+std::string whyNotAdded(const CallerInfo& member) {
+    const std::pair<const char*, const std::string*> fields[] = {
+        {"phone", &member.phone}, {"name", &member.name}, {"place", &member.location}};
+    for (const auto& [role, field] : fields) {
+        if (const char* byte = breakingByteIn(*field))
+            return std::string("the ") + role + " holds " + byte +
+                ", and a record is one line without CR, LF, NUL or Ctrl-Z";
+    }
+    const std::string phone = "the phone " + quoted(member.phone);
+    // The run's own rule: such a phone is never checked, so a record of it
+    // would never make anyone a returning member.
+    if (isPlaceholderPhone(member.phone))
+        return phone + " is the fixed number a host writes for callers it keeps no phone for, which no run checks";
+    if (!carriesNumber(member.phone)) return phone + " has no number in it (no letter or digit), so no run checks it";
+    const std::size_t length = recordFor(member).size();
+    if (length > TextFile::kMaxLineLength)
+        return "the record would be " + std::to_string(length) + " bytes, longer than the " +
+            std::to_string(TextFile::kMaxLineLength) + " a line of " + kPhoneListName + " may hold";
+    return "";
+}
+
+int runAddRecord(const std::vector<std::string>& fields) {
+    if (fields.size() < 2 || fields.size() > 3) {
+        sys::writeQuietly(sys::standardError(), kAddUsage);
+        return 1;
+    }
+    const CallerInfo member{fields[1], fields[0], fields.size() == 3 ? fields[2] : ""};
+    if (const std::string why = whyNotAdded(member); !why.empty()) {
+        refuse(why);
+        return 1;
+    }
+    // As for a run, a Ctrl-C or a hang-up never cuts the record short.
+    ignoreInterruptions();
+    try {
+        if (const std::string why = listRefusal(); !why.empty()) {
+            refuse(why);
+            return 1;
+        }
+        const Outcome outcome = lookUpAndRecord(member, Recording::AllButReturningMember);
+        if (outcome.kind == Outcome::ReturningMember) {
+            say(std::string(kPhoneListName) + ": holds the record of " + quoted(member.name) + " with " +
+                quoted(member.phone) + " already; nothing added");
+            return 0;
+        }
+    } catch (const FileFailure&) {
+        refuse(std::string(kPhoneListName) + ": cannot be read or written");
+        return 1;
+    }
+    say(std::string(kPhoneListName) + ": added " + shown(recordFor(member)));
+    return 0;
+}
+
+}  // namespace kestran
