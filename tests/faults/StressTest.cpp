@@ -43,8 +43,10 @@ struct Nodes {
     }
 
     // Starts every node behind one gate, opens it, and returns each
-    // node's standard output once all have ended.
-    std::vector<std::string> runAllAtOnce(int nodes) const {
+    // node's standard output once all have ended; a node with arguments
+    // is a sysop's command in that node's directory.
+    std::vector<std::string> runAllAtOnce(int nodes,
+                                          const std::vector<std::vector<std::string>>& arguments = {}) const {
         Sandbox outputs;
         StartingGate gate;
         std::vector<pid_t> children;
@@ -53,6 +55,7 @@ struct Nodes {
             launch.directory = root.at(node(number));
             launch.outputPath = outputs.at(node(number));
             launch.gate = &gate;
+            if (number < static_cast<int>(arguments.size())) launch.arguments = arguments[number];
             children.push_back(start(launch));
         }
         gate.open();
@@ -73,6 +76,16 @@ std::vector<std::string> splitInto(const std::string& bytes, std::size_t pieceSi
     return pieces;
 }
 
+// The list's records, each with its CR LF; the list must end with a whole one.
+std::vector<std::string> splitIntoRecords(const std::string& list) {
+    std::vector<std::string> records;
+    std::size_t start = 0;
+    for (std::size_t end; (end = list.find("\r\n", start)) != std::string::npos; start = end + 2)
+        records.push_back(list.substr(start, end + 2 - start));
+    EXPECT_EQ(start, list.size()) << "the list ends with a whole record";
+    return records;
+}
+
 TEST(Stress, ThirtyTwoNewNumbersAtOnceAllLandWholeAndOnce) {
     constexpr int kNodes = 32;
     for (int round = 0; round < kRounds; ++round) {
@@ -86,12 +99,7 @@ TEST(Stress, ThirtyTwoNewNumbersAtOnceAllLandWholeAndOnce) {
         }
         for (const std::string& shown : board.runAllAtOnce(kNodes)) EXPECT_EQ(shown, screenOf(Ending::NewNumber));
 
-        std::string list = fileBytes(board.shared("KESTRAN.DAT"));
-        std::vector<std::string> lines;
-        std::size_t start = 0;
-        for (std::size_t end; (end = list.find("\r\n", start)) != std::string::npos; start = end + 2)
-            lines.push_back(list.substr(start, end + 2 - start));
-        EXPECT_EQ(start, list.size()) << "the list ends with a whole record";
+        std::vector<std::string> lines = splitIntoRecords(fileBytes(board.shared("KESTRAN.DAT")));
         std::sort(lines.begin(), lines.end());
         std::sort(records.begin(), records.end());
         EXPECT_EQ(lines, records);
@@ -135,6 +143,48 @@ TEST(Stress, SixteenRunsOfOneNewNumberRecordItOnceAndReportTheRest) {
         EXPECT_EQ(pieces("JOKER.DAT", names.begin()->size()), names);
         EXPECT_EQ(pieces("CALLERS.LOG", reports.begin()->size()), reports);
         EXPECT_EQ(pieces("SYSOP.ANS", notices.begin()->size()), notices);
+    }
+}
+
+// The sysop accepts members who share one number while the nodes take new
+// callers: every record lands whole, once, and none is lost. The last two
+// nodes add the same member at once: one adds her, the other finds her.
+TEST(Stress, AddsByHandAndRunsAtOnceLoseNoRecordAndAddNoneTwice) {
+    constexpr int kNodes = 26;
+    const std::string twin = kPhone + " TWIN Calling From HOME";
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Nodes board(kNodes);
+        std::vector<std::vector<std::string>> arguments(kNodes);
+        std::vector<std::string> records{twin + "\r\n"}, expected;
+        for (int number = 0; number < kNodes - 2; ++number) {
+            if (number % 2 == 0) {
+                const std::string member = "MEMBER " + twoDigits(number);
+                arguments[number] = {"--add", kPhone, member, "HOME"};
+                records.push_back(kPhone + " " + member + " Calling From HOME\r\n");
+                expected.push_back("KESTRAN.DAT: added " + kPhone + " " + member + " Calling From HOME\n");
+            } else {
+                const std::string phone = "555-20" + twoDigits(number);
+                board.callerOn(number, callerName(number), phone);
+                records.push_back(recordOf(callerName(number), phone));
+                expected.push_back(screenOf(Ending::NewNumber));
+            }
+        }
+        arguments[kNodes - 2] = arguments[kNodes - 1] = {"--add", kPhone, "TWIN", "HOME"};
+        std::vector<std::string> shown = board.runAllAtOnce(kNodes, arguments);
+        std::vector<std::string> twins(shown.end() - 2, shown.end());
+        shown.resize(kNodes - 2);
+        EXPECT_EQ(shown, expected);
+        std::sort(twins.begin(), twins.end());
+        EXPECT_EQ(twins,
+                  (std::vector<std::string>{
+                      "KESTRAN.DAT: added " + twin + "\n",
+                      "KESTRAN.DAT: holds the record of \"TWIN\" with \"" + kPhone + "\" already; nothing added\n"}));
+
+        std::vector<std::string> lines = splitIntoRecords(fileBytes(board.shared("KESTRAN.DAT")));
+        std::sort(lines.begin(), lines.end());
+        std::sort(records.begin(), records.end());
+        EXPECT_EQ(lines, records);
     }
 }
 
