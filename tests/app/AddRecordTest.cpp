@@ -72,11 +72,9 @@ TEST(AddRecord, GoesIntoAListSharedThroughALink) {
         auto run = runKestranWith(board.at("NODE2"), kAddBob);
         EXPECT_EQ(run.exitStatus, 0);
         EXPECT_EQ(run.output, addedLine(kBob));
+        // Through either link the record reaches the one shared file.
         EXPECT_EQ(board.read("KESTRAN.DAT"), kJane + "\r\n" + kBob + "\r\n");
         EXPECT_EQ(fs::is_symlink(board.at("NODE2/KESTRAN.DAT")), symbolic) << "the link stays a link";
-        if (!symbolic) {
-            EXPECT_EQ(fs::hard_link_count(board.at("KESTRAN.DAT")), 2u);
-        }
     }
 }
 

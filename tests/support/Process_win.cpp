@@ -41,7 +41,27 @@ std::string makeTemporaryDirectory(const std::string& prefix) {
 
 namespace {
 
-// The arguments are plain words (no quotes or spaces), as the tests pass them.
+// The argument as the C run-time's parser of the command line reads it back
+// into one: in double quotes where it is empty or holds a blank or a quote,
+// with the backslashes before a quote (and before the closing one) doubled.
+std::string commandLineArgument(const std::string& argument) {
+    if (!argument.empty() && argument.find_first_of(" \t\v\"") == std::string::npos) return argument;
+    std::string quoted = "\"";
+    std::size_t backslashes = 0;
+    for (char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(2 * backslashes, '\\');
+    quoted += '"';
+    return quoted;
+}
+
 RunResult runWithArguments(const std::string& directory, const std::vector<std::string>& arguments) {
     std::string base = makeTemporaryDirectory("kestran-run-");
     std::string outPath = base + "\\stdout";
@@ -60,7 +80,7 @@ RunResult runWithArguments(const std::string& directory, const std::vector<std::
         startup.hStdError = err;
         PROCESS_INFORMATION process{};
         std::string commandLine = "\"" + kestranBinary() + "\"";
-        for (const std::string& argument : arguments) commandLine += " " + argument;
+        for (const std::string& argument : arguments) commandLine += " " + commandLineArgument(argument);
         // Detached: no console to write to, as a run without a controlling
         // terminal has none on Linux.
         BOOL started = ::CreateProcessA(kestranBinary().c_str(), commandLine.data(), nullptr, nullptr, TRUE,
