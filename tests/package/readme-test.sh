@@ -91,6 +91,23 @@ for install in source package; do
     mask "$bbs/CALLERS.LOG" >"$work/log.masked"
     expect_start "$work/log.masked" "$install: CALLERS.LOG is not the README's"
 
+    # Bob shares her telephone: the sysop accepts him, he is known at his
+    # next logon, and the record comes off again as the README says.
+    jane="555-0142 Jane Q. Caller Calling From Springfield, OR" bob="555-0142 Bob Baker Calling From Eugene, OR"
+    { echo "PATH=$work/$install/usr/local/bin:$work/$install/usr/bin:\$PATH"
+      block "su -s /bin/sh -c \"cd /srv/bbs/node2 && kestran --add '555-0142' 'Bob Baker' 'Eugene, OR'\" bbs" |
+          as_tested "$root" "$work/$install"; } | run_as_user >"$work/add" 2>&1 || fail "$install: kestran --add failed"
+    echo "KESTRAN.DAT: added $bob" | cmp -s - "$work/add" || fail "$install: kestran --add said: $(cat "$work/add")"
+    printf '%s\r\n' "$jane" "$bob" | cmp -s - "$bbs/KESTRAN.DAT" || fail "$install: --add did not append Bob's line"
+    echo "$bbs/node2/logon.sh" | run_as_user >"$work/fourth" || fail "$install: Bob's next logon failed"
+    grep -q "KNOWN CALLER" "$work/fourth" || fail "$install: Bob was not known after --add"
+    printf 'Bob Baker\r\n' | cmp -s - "$bbs/JOKER.DAT" || fail "$install: Bob's next logon wrote JOKER.DAT"
+    block "   cp -p /srv/bbs/KESTRAN.DAT /srv/bbs/KESTRAN.DAT.bak" | as_tested "$root" "$work/$install" |
+        run_as_user >"$work/remove" || fail "$install: taking the record off failed"
+    [ "$(cat "$work/remove")" = "2:$bob"$'\r' ] || fail "$install: grep -n showed: $(cat "$work/remove")"
+    printf '%s\r\n' "$jane" | cmp -s - "$bbs/KESTRAN.DAT" || fail "$install: Bob's record did not come off alone"
+    [ -L "$bbs/node1/KESTRAN.DAT" ] && [ -L "$bbs/node2/KESTRAN.DAT" ] || fail "$install: a node lost its link"
+
     # The /srv/kestran recipe, and its script with a node, with a node
     # directory it cannot write its log into, and with a missing node.
     block "mkdir -p /srv/kestran/node1 /srv/kestran/node2" | as_tested "$root" "$work/$install" | run_as_user ||
