@@ -60,9 +60,10 @@ std::string listRefusal() {
         if (sys::userMayWrite(".")) return "";
         return name + ": not there, and this directory is not writable for this user, so it cannot be created";
     }
-    if (entry.kind != sys::EntryKind::Regular) return name + ": " + kindName(entry.kind) + ", not a regular file";
+    if (entry.kind != sys::EntryKind::Regular)
+        return name + ": " + kindName(entry.kind) + ", not a regular file; every run fails";
     if (!writable(path, entry))
-        return name + ": not writable (" + accessOf(entry) + "): add as the host's user, who must be able to write it";
+        return name + ": not writable (" + accessOf(entry) + "); every run fails: let the host's user write it";
     ListHealth health;
     try {
         health = examineList(name);

@@ -148,7 +148,7 @@ TEST(AddRecord, RefusesWithOneLineAndLeavesEveryFileAsItWas) {
          "there (touch it) or mend the link; nothing added\n",
          true},
         {"a directory", kAddBob, "-", [](const Sandbox& board) { board.write("KESTRAN.DAT/x", "x"); },
-         "kestran: KESTRAN.DAT: a directory, not a regular file; nothing added\n"},
+         "kestran: KESTRAN.DAT: a directory, not a regular file; every run fails; nothing added\n"},
         {"a line too long to read", kAddBob, kJane + "\r\n" + std::string(40000, 'x') + "\r\n", nullptr,
          "kestran: KESTRAN.DAT: line 2 is longer than 32766 bytes; every run fails until that line is split or "
          "shortened; nothing added\n"},
