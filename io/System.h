@@ -220,6 +220,13 @@ void ignoreInterruptions() noexcept;
 /// writeQuietly and must end with exitNow.
 void onTerminationRequest(void (*handler)()) noexcept;
 
+/// A request to end (SIGTERM) ends the process with status 0 from before
+/// any other code of the program runs, and calls the handler given to
+/// onTerminationRequest once there is one. restoreInheritedTermination gives
+/// such a request back the effect it had when the process was started, as
+/// a command typed at a shell needs.
+void restoreInheritedTermination() noexcept;
+
 /// From holdTermination to releaseTermination a request to end waits; it
 /// takes effect at releaseTermination. Not nested.
 void holdTermination() noexcept;

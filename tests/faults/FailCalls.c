@@ -34,6 +34,11 @@
 //   KESTRAN_WAIT_FIFO  a FIFO: the first matching call waits until the test
 //                      has opened it for writing and closed it again, then
 //                      goes on (to fail, where a failure is asked for too)
+// And it can act at the first instant of main, after everything the
+// program does before main (its constructors) and before main itself:
+//   KESTRAN_AT_MAIN    "term": raise SIGTERM there; "tell": write one byte
+//                      to the descriptor KESTRAN_AT_MAIN_FD and close it,
+//                      so that the test knows the program is loaded
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -268,4 +273,32 @@ int fcntl64(int fd, int command, ...) {
     void* argument = va_arg(arguments, void*);
     va_end(arguments);
     return fcntlVia("fcntl64", fd, command, argument);
+}
+
+int __libc_start_main(int (*main)(int, char**, char**), int argc, char** argv, void (*init)(void), void (*fini)(void),
+                      void (*rtldFini)(void), void* stackEnd);
+
+static int (*programMain)(int, char**, char**);
+
+static int mainAsAsked(int argc, char** argv, char** environment) {
+    const char* asked = getenv("KESTRAN_AT_MAIN");
+    if (asked != NULL && strcmp(asked, "term") == 0) raise(SIGTERM);
+    if (asked != NULL && strcmp(asked, "tell") == 0) {
+        const char* fdText = getenv("KESTRAN_AT_MAIN_FD");
+        int fd = fdText != NULL ? atoi(fdText) : -1;
+        FIND_NEXT(next, write);
+        if (fd >= 0 && next(fd, "m", 1) == 1) close(fd);
+    }
+    return programMain(argc, argv, environment);
+}
+
+// The C library's start of a program, which runs its constructors and then
+// calls main: main is called through mainAsAsked.
+int __libc_start_main(int (*main)(int, char**, char**), int argc, char** argv, void (*init)(void), void (*fini)(void),
+                      void (*rtldFini)(void), void* stackEnd) {
+    void* found = dlsym(RTLD_NEXT, "__libc_start_main");
+    int (*next)(int (*)(int, char**, char**), int, char**, void (*)(void), void (*)(void), void (*)(void), void*);
+    memcpy(&next, &found, sizeof next);
+    programMain = main;
+    return next(mainAsAsked, argc, argv, init, fini, rtldFini, stackEnd);
 }

@@ -106,6 +106,11 @@ bool canMountPrivately();
 std::vector<std::string> failCall(const std::string& call, const std::string& pathEnd, int skip = 0,
                                   int times = -1);
 
+/// The environment entries that preload the fault injector and, at the first
+/// instant of main, raise SIGTERM ("term") or write a byte to fd and close
+/// it ("tell").
+std::vector<std::string> atMain(const std::string& action, int fd = -1);
+
 /// The environment entries that preload the injector that makes the first
 /// write to the file whose path ends with pathEnd throw an exception that is
 /// not a file failure.
