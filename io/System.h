@@ -110,8 +110,11 @@ void writeAllAt(FileHandle file, std::string_view bytes, std::int64_t offset, La
 /// Writes all bytes at the file's end as it is at the moment of the write,
 /// so that what another writer appended meanwhile stays before them, in one
 /// call where the system takes them at once; fails unless every byte
-/// landed; landed tells where they went.
-void appendAll(FileHandle file, std::string_view bytes, Landed& landed, const std::string& path);
+/// landed; landed tells where they went. Returns false, without writing
+/// more, when a later part of a write that came back short landed past
+/// another writer's bytes (landed is then that part): the bytes are not in
+/// one piece.
+bool appendAll(FileHandle file, std::string_view bytes, Landed& landed, const std::string& path);
 
 /// The status of an open file.
 FileStatus fileStatus(FileHandle file, const std::string& path);

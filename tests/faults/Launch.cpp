@@ -240,11 +240,12 @@ std::vector<std::string> throwFromWrite(const std::string& pathEnd) {
     return entries;
 }
 
-std::vector<std::string> holdCall(const std::string& call, const std::string& pathEnd, const CallGate& gate) {
+std::vector<std::string> holdCall(const std::string& call, const std::string& pathEnd, const CallGate& gate, int skip) {
     std::vector<std::string> entries = preloadedInjector();
     entries.push_back("KESTRAN_WAIT_CALL=" + call);
     entries.push_back("KESTRAN_WAIT_PATH=" + pathEnd);
     entries.push_back("KESTRAN_WAIT_FIFO=" + gate.fifo());
+    entries.push_back("KESTRAN_WAIT_SKIP=" + std::to_string(skip));
     return entries;
 }
 

@@ -118,8 +118,10 @@ std::vector<std::string> throwFromWrite(const std::string& pathEnd);
 
 /// The environment entries that preload the fault injector and hold the
 /// first call of that kind ("read" or "write") on the file whose path ends
-/// with pathEnd at the gate; they go with failCall's entries too.
-std::vector<std::string> holdCall(const std::string& call, const std::string& pathEnd, const class CallGate& gate);
+/// with pathEnd at the gate, or the one after skip such calls; they go with
+/// failCall's entries too.
+std::vector<std::string> holdCall(const std::string& call, const std::string& pathEnd, const class CallGate& gate,
+                                  int skip = 0);
 
 /// Where the fault injector holds a run's call until the test lets it go.
 class CallGate {
