@@ -43,7 +43,7 @@ void TextFile::writeRecord() {
         }
         // A record always starts a line of its own, even after a last line
         // that a hand edit or a torn record left without its line end.
-        const std::string_view record = std::string_view(output_);
+        const std::string_view record = output_;
         std::string_view written = record;
         std::string afterLineEnd;
         if (!startsLine_) written = afterLineEnd = "\r\n" + output_;
