@@ -48,6 +48,9 @@ TEST(OffenderTexts, TheNoticeTakesTheFormItsFileNameAsksFor) {
         {"SYSOP.ANS.OLD", NoticeForm::HostCodes},
         {"ANSI\\SYSOP", NoticeForm::HostCodes},
         {"", NoticeForm::HostCodes},
+        // Windows opens these as SYSOP.ANS and SYSOP.TXT; elsewhere they are other names.
+        {"SYSOP.ANS. ", testing::kOnWindows ? NoticeForm::Ansi : NoticeForm::HostCodes},
+        {"C:\\BBS\\SYSOP.TXT.", testing::kOnWindows ? NoticeForm::Plain : NoticeForm::HostCodes},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.configured);
