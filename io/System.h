@@ -223,7 +223,8 @@ void ignoreInterruptions() noexcept;
 /// writeQuietly and must end with exitNow.
 void onTerminationRequest(void (*handler)()) noexcept;
 
-/// A request to end (SIGTERM) ends the process with status 0 from before
+/// A request to end (SIGTERM, or a hangup or interrupt before the run
+/// ignores those) ends the process with status 0 from before
 /// any other code of the program runs, and calls the handler given to
 /// onTerminationRequest once there is one. restoreInheritedTermination gives
 /// such a request back the effect it had when the process was started, as

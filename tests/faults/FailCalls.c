@@ -41,7 +41,8 @@
 //                      (default 0)
 // And it can act at the first instant of main, after everything the
 // program does before main (its constructors) and before main itself:
-//   KESTRAN_AT_MAIN    "term": raise SIGTERM there; "tell": write one byte
+//   KESTRAN_AT_MAIN    "term", "hangup", "interrupt": raise SIGTERM, SIGHUP
+//                      or SIGINT there; "tell": write one byte
 //                      to the descriptor KESTRAN_AT_MAIN_FD and close it,
 //                      so that the test knows the program is loaded
 #define _GNU_SOURCE
@@ -298,6 +299,8 @@ static int (*programMain)(int, char**, char**);
 static int mainAsAsked(int argc, char** argv, char** environment) {
     const char* asked = getenv("KESTRAN_AT_MAIN");
     if (asked != NULL && strcmp(asked, "term") == 0) raise(SIGTERM);
+    if (asked != NULL && strcmp(asked, "hangup") == 0) raise(SIGHUP);
+    if (asked != NULL && strcmp(asked, "interrupt") == 0) raise(SIGINT);
     if (asked != NULL && strcmp(asked, "tell") == 0) {
         const char* fdText = getenv("KESTRAN_AT_MAIN_FD");
         int fd = fdText != NULL ? atoi(fdText) : -1;

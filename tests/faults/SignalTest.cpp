@@ -191,13 +191,15 @@ TEST(Signals, AStopDoesNotHoldTheListFromOtherNodes) {
 // of main the run is past everything the program does before it, so a
 // SIGTERM there shows whether the handler was in place before the
 // program's own code ran.
+// A hangup or an interrupt then ends it the same way.
 TEST(Signals, TerminationAtTheFirstInstantOfMainEndsWithStatusZeroAndWritesNothing) {
+    for (const char* signal : {"term", "hangup", "interrupt"})
     for (bool known : {false, true}) {
-        SCOPED_TRACE(known ? "known number" : "new number");
+        SCOPED_TRACE(std::string(signal) + (known ? ", known number" : ", new number"));
         Sandbox board;
         const Files files = boardFiles("JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS", known);
         setUp(board, files);
-        RunResult run = runIn(board, {.environment = atMain("term")});
+        RunResult run = runIn(board, {.environment = atMain(signal)});
         EXPECT_EQ(run.exitStatus, 0);
         EXPECT_EQ(run.output, "");
         EXPECT_EQ(board.files(), files);
