@@ -196,9 +196,9 @@ void checkDropFile(CheckReport& report, const Config& config, const std::optiona
     }
     if (format == DropFileFormat::TribbsSys && isPortLine(shape.firstLine)) {
         report.problem(label + "line 1 " + quoted(shape.firstLine) +
-                       " names a port, as a DOOR.SYS begins, but the name makes it read as a TRIBBS.SYS, whose "
-                       "lines hold other fields: every caller is taken for the first: end line 1 of KESTRAN.CFG "
-                       "in DOOR.SYS, the name the host writes it under");
+                       " names a port, as a DOOR.SYS begins, but the name makes it read as a TRIBBS.SYS: the "
+                       "name and the phone come from other fields, and callers are flagged for the same: end line "
+                       "1 of KESTRAN.CFG in DOOR.SYS, the name the host writes it under");
     } else {
         report.ok(label + "found, a " + formatName + " of " + std::to_string(needed) + " lines or more");
     }
