@@ -222,7 +222,10 @@ TEST(SetupCheckFaults, AListSwappedForADeviceMidReadEndsTheCheck) {
     }
     const RunResult ran = check.finished();
     EXPECT_EQ(ran.exitStatus, 1);
-    EXPECT_NE(ran.output.find("PROBLEM KESTRAN.DAT: "), std::string::npos) << ran.output;
+    // Read whole before the swap, the list passes; the device is found by
+    // the next open, the lock's.
+    EXPECT_NE(ran.output.find("ok      KESTRAN.DAT: 27 bytes, 1 record"), std::string::npos) << ran.output;
+    EXPECT_NE(ran.output.find("PROBLEM locks: cannot be tested on KESTRAN.DAT"), std::string::npos) << ran.output;
     EXPECT_EQ(board.read("SHARED/KESTRAN.DAT"), kRecord);
 }
 
