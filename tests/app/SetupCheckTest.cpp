@@ -328,6 +328,7 @@ TEST(SetupCheck, ALockHeldForAMomentIsANote) {
     Sandbox board;
     setUpGoodNode(board);
     HeldLock lock(board.at("KESTRAN.DAT"));
+    const auto before = board.files();
     std::thread releaser([&lock] {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         lock.release();
