@@ -23,7 +23,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/kestran-check-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 for records in 1000000 5000000; do
-    for shape in clean messy; do
+    for shape in clean messy zeros; do
         dir=$work/$records-$shape
         mkdir -p "$dir"
         printf 'TRIBBS.SYS\r\nJOKER.DAT\r\nCALLERS.LOG\r\nSYSOP.BBS\r\n' >"$dir/KESTRAN.CFG"
