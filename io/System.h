@@ -73,8 +73,23 @@ struct EntryStatus {
     bool anyWriteBit = false;  ///< as in FileStatus
     int permissions = -1;      ///< the permission bits of the mode, -1 where there are none
     std::int64_t owner = -1;   ///< the owner's user id, -1 where there is none
+    std::int64_t group = -1;   ///< the owning group's id, -1 where there is none
     std::int64_t names = 1;    ///< how many names (hard links) the file has
+    bool appendOnly = false;   ///< the system lets the file only grow (chattr +a), so no run may open it to write
+    bool unreachable = false;  ///< a directory on the way may not be searched, so what lies there is unknown
 };
+
+/// Whom access is tested for: a user and group id, or -1 for the program's own.
+struct Identity {
+    std::int64_t user = -1;
+    std::int64_t group = -1;  ///< taken where the system knows no groups of the user
+};
+
+/// Whether a user may use a name as the runs do.
+enum class WriteAccess { Granted, Denied, ReadOnlyFileSystem, Unsearchable };
+
+/// How a device takes what is written to it.
+enum class DeviceWrites { Taken, Refused, NeedsTerminal };
 
 // ---- Throw FileFailure when the call fails ----
 
@@ -167,12 +182,23 @@ bool entryExists(const std::string& path) noexcept;
 /// What the name is, following a symbolic link but saying that it is one.
 EntryStatus entryStatus(const std::string& path) noexcept;
 
-/// True when the user running the program may write the file, or create
-/// entries in the directory, by its permissions.
-bool userMayWrite(const std::string& path) noexcept;
+/// Whether the user may open the file to read and write it, as runs do, or
+/// create entries in the directory: tested as that user (in a child process
+/// that takes on the user's identity and groups, for another user than the
+/// program's own), so the system's own rules answer. Nothing is opened.
+WriteAccess writeAccess(const std::string& path, const Identity& as = {}) noexcept;
+
+/// Opens the device as runs open an offender file and writes nothing to it
+/// (an empty write, which a device that takes no bytes refuses):
+/// NeedsTerminal for the terminal of whoever runs the program, which a
+/// host's run has none of.
+DeviceWrites probeDevice(const std::string& path) noexcept;
 
 /// The user id the program runs as, -1 where there is none.
 std::int64_t currentUser() noexcept;
+
+/// The login name of the user id, or empty where the system knows none.
+std::string userName(std::int64_t user) noexcept;
 
 /// True where the file system takes DOS names itself (drive letters,
 /// backslashes, any letter case), so that they are used as they stand.
@@ -193,6 +219,9 @@ void sleepMilliseconds(int milliseconds) noexcept;
 
 /// The program's standard output, or kNoFile when it has none.
 FileHandle standardOutput() noexcept;
+
+/// The program's standard error, or kNoFile when it has none.
+FileHandle standardError() noexcept;
 
 /// The terminal or console window the program runs in, opened for writing
 /// even when standard output goes elsewhere; kNoFile when there is none.

@@ -253,13 +253,25 @@ EntryStatus entryStatus(const std::string& path) noexcept {
 
 // Access control lists are not read: the read-only attribute is the answer
 // a sysop can change, and an open that is refused still fails the run.
-bool userMayWrite(const std::string& path) noexcept {
+// Windows runs a program as the one user who started it.
+WriteAccess writeAccess(const std::string& path, const Identity&) noexcept {
     const DWORD attributes = ::GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+    if (attributes == INVALID_FILE_ATTRIBUTES) return WriteAccess::Denied;
+    const bool writable = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+    return writable ? WriteAccess::Granted : WriteAccess::Denied;
+}
+
+DeviceWrites probeDevice(const std::string& path) noexcept {
+    HANDLE opened = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return DeviceWrites::Refused;
+    ::CloseHandle(opened);
+    return DeviceWrites::Taken;
 }
 
 std::int64_t currentUser() noexcept { return -1; }
+
+std::string userName(std::int64_t) noexcept { return {}; }
 
 bool hostTakesDosNames() noexcept { return true; }
 

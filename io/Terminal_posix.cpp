@@ -24,6 +24,8 @@ void writeQuietly(FileHandle file, std::string_view bytes) noexcept {
 
 FileHandle standardOutput() noexcept { return STDOUT_FILENO; }
 
+FileHandle standardError() noexcept { return STDERR_FILENO; }
+
 FileHandle openTerminal() noexcept {
     int fd;
     do {

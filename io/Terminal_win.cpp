@@ -38,6 +38,8 @@ void writeQuietly(FileHandle file, std::string_view bytes) noexcept {
 
 FileHandle standardOutput() noexcept { return fromHandle(::GetStdHandle(STD_OUTPUT_HANDLE)); }
 
+FileHandle standardError() noexcept { return fromHandle(::GetStdHandle(STD_ERROR_HANDLE)); }
+
 FileHandle openTerminal() noexcept {
     // Read access too, which the console asks for before it tells its size.
     HANDLE console = ::CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
