@@ -10,7 +10,6 @@
 #include "io/DosBytes.h"
 #include "io/FileFailure.h"
 #include "io/HostPath.h"
-#include "io/Signals.h"
 #include "io/System.h"
 #include "io/TextFile.h"
 
@@ -53,17 +52,21 @@ std::string listRefusal() {
     const std::string name = kPhoneListName;
     const std::string path = hostPath(name);
     const sys::EntryStatus entry = sys::entryStatus(path);
+    const CheckedUser user{{}, "this user"};
+    if (entry.unreachable)
+        return name + (entry.isLink ? ": a link to " + quoted(entry.linkTarget) + ", which" : "") +
+            " lies beyond a directory this user may not search: let the host's user search it (chmod +x)";
     if (entry.isLink && entry.kind == sys::EntryKind::Missing)
         return name + ": a link to " + quoted(entry.linkTarget) +
             ", which does not exist: create the shared list there (touch it) or mend the link";
     if (entry.kind == sys::EntryKind::Missing) {
-        if (sys::userMayWrite(".")) return "";
-        return name + ": not there, and this directory is not writable for this user, so it cannot be created";
+        const std::string problem = creationProblem(".", user);
+        return problem.empty() ? "" : name + ": " + problem + ", so it cannot be created";
     }
     if (entry.kind != sys::EntryKind::Regular)
         return name + ": " + kindName(entry.kind) + ", not a regular file; every run fails";
-    if (!writable(path, entry))
-        return name + ": not writable (" + accessOf(entry) + "); every run fails: let the host's user write it";
+    if (const std::string problem = accessProblem(path, entry, user); !problem.empty())
+        return name + ": " + problem + "; every run fails: let the host's user write it";
     ListHealth health;
     try {
         health = examineList(name);
@@ -115,8 +118,6 @@ int runAddRecord(const std::vector<std::string>& fields) {
         refuse(why);
         return 1;
     }
-    // As for a run, a Ctrl-C or a hang-up never cuts the record short.
-    ignoreInterruptions();
     try {
         if (const std::string why = listRefusal(); !why.empty()) {
             refuse(why);

@@ -49,10 +49,20 @@ int CheckReport::finish() {
 }
 
 std::string shown(const std::string& bytes) {
-    std::string text = bytes;
-    for (char& c : text) {
+    // Every byte but printable ASCII: a terminal may act on a control byte,
+    // on a UTF-8 encoded C1 control or, set for 8 bits, on a raw one.
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(bytes.size());
+    for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 32 || byte == 127) c = '?';
+        if (byte >= 32 && byte <= 126) {
+            text += c;
+        } else {
+            text += "\\x";
+            text += kHex[byte >> 4];
+            text += kHex[byte & 15];
+        }
     }
     return text;
 }

@@ -34,8 +34,8 @@ private:
     int problems_ = 0;
 };
 
-/// The bytes with the control bytes and DEL a terminal would act on shown
-/// as question marks: names from files are shown, never run.
+/// The bytes with every byte outside printable ASCII (32 to 126) shown as
+/// \xNN: bytes from files are shown in a shell, never acted on.
 std::string shown(const std::string& bytes);
 
 /// The name in double quotes, shown.

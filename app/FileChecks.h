@@ -8,15 +8,29 @@
 
 namespace kestran {
 
-/// Who may write the file, as a finding says it: its mode, owner and the
-/// user checked as, or where the system has none its read-only attribute.
-std::string accessOf(const sys::EntryStatus& entry);
-
-/// True when the file has a write bit and this user may write it.
-bool writable(const std::string& path, const sys::EntryStatus& entry);
-
 /// What a finding calls a kind of entry ("a directory", "a device", ...).
 const char* kindName(sys::EntryKind kind);
+
+/// Whom the findings test access for: the user running the check, or, when
+/// root runs it in a directory of another user's, that user, as whom the
+/// host runs kestran there.
+struct CheckedUser {
+    sys::Identity identity;  ///< the program's own where it is the user running the check
+    std::string name;        ///< what the findings call the user: "this user", "user bbs"
+};
+
+/// Why no run of the user may open the existing file to read and write it,
+/// as runs open an offender file or the list; empty when one may.
+std::string accessProblem(const std::string& path, const sys::EntryStatus& entry, const CheckedUser& user);
+
+/// Why no run of the user may create a file in the directory; empty when
+/// one may.
+std::string creationProblem(const std::string& directory, const CheckedUser& user);
+
+/// Chooses whom access is tested for and, for root, says so in a note that
+/// names the owners of the directory and of the drop file (at path, when
+/// known).
+CheckedUser checkedUser(CheckReport& report, const std::optional<std::string>& dropFilePath);
 
 /// Where the lock is tested: the list, or, before the first run creates it
 /// in this directory, the configuration beside it.
@@ -26,17 +40,18 @@ struct LockTarget {
 };
 
 /// Reports the phone list of this directory: a link and where it leads,
-/// whether it is there or may be created, whether this user may write it,
+/// whether it is there or may be created, whether the user may write it,
 /// its records and the faults in its bytes. Returns where the lock can be
 /// tested, or nothing where it cannot.
-std::optional<LockTarget> checkPhoneList(CheckReport& report);
+std::optional<LockTarget> checkPhoneList(CheckReport& report, const CheckedUser& user);
 
 /// Reports whether the target's file system takes the runs' lock and
-/// whether a run holds it now, with a shared test lock released at once.
+/// whether a run holds it now, with a shared test lock released at once; a
+/// lock held for a moment by a node busy with its caller is waited for.
 void checkLocking(CheckReport& report, const LockTarget& target);
 
 /// Reports whether an offender file (role: "name list", ...) is there or
-/// may be created, takes records and may be written by this user.
-void checkRecordFile(CheckReport& report, const char* role, const std::string& path);
+/// may be created, takes records and may be written by the user.
+void checkRecordFile(CheckReport& report, const char* role, const std::string& path, const CheckedUser& user);
 
 }  // namespace kestran

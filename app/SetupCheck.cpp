@@ -7,8 +7,8 @@
 #include "app/FileChecks.h"
 #include "check/CallerInfo.h"
 #include "check/Config.h"
-#include "check/OffenderTexts.h"
 #include "check/PhoneList.h"
+#include "check/PhoneMatch.h"
 #include "check/PhoneNumber.h"
 #include "check/TextShape.h"
 #include "io/FileFailure.h"
@@ -57,12 +57,19 @@ ConfigState checkConfiguration(CheckReport& report, Config& config, HostPaths& h
     TextShape shape;
     try {
         shape = textShape(kConfigurationName, 4);
+    } catch (const FileFailure&) {
+        report.problem(std::string(kConfigurationName) + ": cannot be read by this user; every run fails");
+        return ConfigState::Missing;
+    }
+    if (shape.overLongLine != 0) {
+        report.problem(std::string(kConfigurationName) + ": line " + std::to_string(shape.overLongLine) +
+                       " is longer than " + std::to_string(TextFile::kMaxLineLength) +
+                       " bytes, more than the runs read; every run fails: write the four file names, one a line");
+        return ConfigState::Short;
+    }
+    try {
         config = loadConfig();
     } catch (const FileFailure&) {
-        if (shape.lines == 0 && entry.size > 0) {
-            report.problem(std::string(kConfigurationName) + ": cannot be read by this user; every run fails");
-            return ConfigState::Missing;
-        }
         report.problem(std::string(kConfigurationName) + ": " + std::to_string(shape.lines) +
                        " lines; it needs four: the drop file, the name list, the callers log, the sysop screen");
         return ConfigState::Short;
@@ -83,6 +90,11 @@ ConfigState checkConfiguration(CheckReport& report, Config& config, HostPaths& h
         try {
             hostPaths[line] = hostPath(name);
             report.ok(label + quoted(name) + " is " + shown(*hostPaths[line]));
+            if (line == 1 && (name.back() == ' ' || name.back() == '.')) {
+                report.note(label + "ends in spaces or dots, which Windows drops from a name: it opens and reads " +
+                            quoted(name.substr(0, name.find_last_not_of(" .") + 1)) +
+                            "; other systems take the name as written: better without them");
+            }
         } catch (const FileFailure& failure) {
             report.problem(label + quoted(name) + " cannot be looked up: " + shown(failure.path) + " cannot be listed");
         }
@@ -90,8 +102,17 @@ ConfigState checkConfiguration(CheckReport& report, Config& config, HostPaths& h
     return ConfigState::Loaded;
 }
 
+// Hosts write letters and digits into a phone; a field with none, or with
+// very few, is more likely some other field than a number: the layout of
+// the drop file or the question the host asks may be wrong.
 void checkPhone(CheckReport& report, const std::string& phone) {
-    const std::string label = "phone " + quoted(defused(phone));
+    const std::string label = "phone " + quoted(phone);
+    int digits = 0, lettersAndDigits = 0;
+    for (const char c : phone) {
+        const bool digit = c >= '0' && c <= '9';
+        digits += digit;
+        lettersAndDigits += digit || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    }
     if (isPlaceholderPhone(phone)) {
         report.problem(label +
                        ": the fixed number a host writes for callers it keeps no phone for; nothing is "
@@ -100,9 +121,32 @@ void checkPhone(CheckReport& report, const std::string& phone) {
         report.problem(label +
                        ": no number in it; nothing is checked for this caller: make the host ask callers "
                        "for their number");
+    } else if (digits == 0 || lettersAndDigits < 5) {
+        report.note(label + (digits == 0 ? ": no digit in it" : ": fewer than five letters and digits in it") +
+                    ", yet checked against the list, so every caller who gives the same is taken for one: the "
+                    "drop file's layout or the host's question for the number may be wrong");
     } else {
         report.ok(label + ": a number, checked against the list");
     }
+}
+
+// A name holds a letter: ASCII, or a byte above it, which is one in the
+// hosts' code page.
+void checkName(CheckReport& report, const std::string& name) {
+    for (const char c : name)
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80) return;
+    report.note("name " + quoted(name) + ": no letter in it; the drop file's layout may be wrong");
+}
+
+// The first line of a DOOR.SYS names the port: COM1: or, for a local
+// logon, COM0:.
+bool isPortLine(std::string_view line) {
+    const std::size_t start = line.find_first_not_of(' ');
+    if (start == std::string_view::npos) return false;
+    line = line.substr(start, line.find_last_not_of(' ') + 1 - start);
+    if (line.ends_with(':')) line.remove_suffix(1);
+    if (line.size() < 4 || line.size() > 6 || upperCaseAscii(line.substr(0, 3)) != "COM") return false;
+    return line.substr(3).find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 // The caller of the drop file, when a run would check him.
@@ -123,31 +167,47 @@ CheckedCaller checkDropFile(CheckReport& report, const Config& config, const std
     const sys::EntryStatus entry = sys::entryStatus(*path);
     if (entry.kind == sys::EntryKind::Missing) {
         report.problem(label +
-                       "not found; the host writes it before each run: check line 1 of KESTRAN.CFG, or "
-                       "run the check while a caller is on line");
+                       (entry.unreachable
+                            ? "lies beyond a directory this user may not search; every run fails: let the host's "
+                              "user search it"
+                            : "not found; the host writes it before each run: check line 1 of KESTRAN.CFG, or "
+                              "run the check while a caller is on line"));
         return std::nullopt;
     }
     if (entry.kind != sys::EntryKind::Regular) {
         report.problem(label + kindName(entry.kind) + ", not a regular file; every run fails");
         return std::nullopt;
     }
+    TextShape shape;
     CallerInfo caller;
     try {
-        caller = readCallerInfo(config);
-    } catch (const FileFailure&) {
-        int lines = 0;
-        try {
-            lines = textShape(config.dropFilePath, needed).lines;
-        } catch (const FileFailure&) {
-            report.problem(label + "cannot be read; every run fails");
+        shape = textShape(config.dropFilePath, needed);
+        if (shape.overLongLine != 0) {
+            report.problem(label + "line " + std::to_string(shape.overLongLine) + " is longer than " +
+                           std::to_string(TextFile::kMaxLineLength) +
+                           " bytes, more than the runs read; every run fails: it is another kind of file");
             return std::nullopt;
         }
-        report.problem(label + std::to_string(lines) + " lines, a " + formatName + " has at least " +
-                       std::to_string(needed) + "; the host did not finish it, or it is another format");
+        if (shape.lines < needed) {
+            report.problem(label + std::to_string(shape.lines) + " lines, a " + formatName + " has at least " +
+                           std::to_string(needed) + "; the host did not finish it, or it is another format");
+            return std::nullopt;
+        }
+        caller = readCallerInfo(config);
+    } catch (const FileFailure&) {
+        report.problem(label + "cannot be read; every run fails");
         return std::nullopt;
     }
-    report.ok(label + "found, a " + formatName + " of " + std::to_string(needed) + " lines or more");
-    report.note("caller: name " + quoted(defused(caller.name)) + ", place " + quoted(defused(caller.location)));
+    if (format == DropFileFormat::TribbsSys && isPortLine(shape.firstLine)) {
+        report.problem(label + "line 1 " + quoted(shape.firstLine) +
+                       " names a port, as a DOOR.SYS begins, but the name makes it read as a TRIBBS.SYS: the "
+                       "name and the phone come from other fields, and callers are flagged for the same: end line "
+                       "1 of KESTRAN.CFG in DOOR.SYS, the name the host writes it under");
+    } else {
+        report.ok(label + "found, a " + formatName + " of " + std::to_string(needed) + " lines or more");
+    }
+    report.note("caller: name " + quoted(caller.name) + ", place " + quoted(caller.location));
+    checkName(report, caller.name);
     checkPhone(report, caller.phone);
     if (!carriesNumber(caller.phone)) return std::nullopt;
     return caller;
@@ -171,7 +231,7 @@ void checkCallerOnList(CheckReport& report, const CallerInfo& caller) {
         return;
     case Outcome::Duplicate:
         report.note("caller: the number is on the list in another account's line, " +
-                    quoted(defused(outcome.listedBefore)) + "; a run catches this caller");
+                    quoted(outcome.listedBefore) + "; a run catches this caller");
         return;
     }
 }
@@ -185,16 +245,17 @@ int runSetupCheck() {
         HostPaths hostPaths;
         const ConfigState state = checkConfiguration(report, config, hostPaths);
         if (state == ConfigState::Missing) return report.finish();
+        const CheckedUser user = checkedUser(report, state == ConfigState::Loaded ? hostPaths[1] : std::nullopt);
         CheckedCaller caller;
         if (state == ConfigState::Loaded) caller = checkDropFile(report, config, hostPaths[1]);
-        if (const std::optional<LockTarget> target = checkPhoneList(report)) {
+        if (const std::optional<LockTarget> target = checkPhoneList(report, user)) {
             if (caller && sys::entryStatus(hostPath(kPhoneListName)).kind == sys::EntryKind::Regular)
                 checkCallerOnList(report, *caller);
             checkLocking(report, *target);
         }
         if (state == ConfigState::Loaded) {
             for (int line = 2; line <= 4; ++line)
-                if (hostPaths[line]) checkRecordFile(report, kRoles[line - 1], *hostPaths[line]);
+                if (hostPaths[line]) checkRecordFile(report, kRoles[line - 1], *hostPaths[line], user);
         }
     } catch (const FileFailure& failure) {
         // Only looking a name up is left to fail here: a directory that

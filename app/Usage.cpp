@@ -1,5 +1,8 @@
 #include "app/Usage.h"
 
+#include <string>
+
+#include "app/CheckReport.h"
 #include "io/System.h"
 
 namespace kestran {
@@ -35,6 +38,12 @@ constexpr const char* kVersion = "kestran " KESTRAN_VERSION "\n";
 }  // namespace
 
 void showUsage() { sys::writeQuietly(sys::standardOutput(), kUsage); }
+
+void showUnknownOption(std::string_view option) {
+    sys::writeQuietly(sys::standardError(), kUsage);
+    sys::writeQuietly(sys::standardError(),
+                      "\nkestran: unknown option " + quoted(std::string(option)) + "; nothing was run\n");
+}
 
 void showVersion() { sys::writeQuietly(sys::standardOutput(), kVersion); }
 

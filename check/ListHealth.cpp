@@ -1,9 +1,12 @@
 #include "check/ListHealth.h"
 
 #include <algorithm>
+#include <bit>
 #include <memory>
 #include <string>
 
+#include "io/ByteChunk.h"
+#include "io/ByteSearch.h"
 #include "io/DosBytes.h"
 #include "io/FileFailure.h"
 #include "io/HostPath.h"
@@ -14,67 +17,216 @@ namespace kestran {
 
 namespace {
 
-// The records as a run counts them: the reader stops at the first Ctrl-Z,
-// and a line too long for it is where every run fails.
-void readAsRunsDo(std::string_view name, ListHealth& health) {
-    TextFile list = TextFile::openForReading(name);
-    for (std::int64_t lineNumber = 1; !list.atEnd(); ++lineNumber) {
-        try {
-            if (!list.readLineView().empty()) ++health.records;
-        } catch (const FileFailure& failure) {
-            // Inside the data the reader refuses a line only for its length;
-            // a failing read carries the system's error instead.
-            if (failure.error != 0) throw;
-            health.overLongLine = lineNumber;
-            return;
+// Lines and the lines that are not empty in a run of whole lines, as the
+// reader splits them, up to the first NUL or Ctrl-Z (where counting stops,
+// at stop). A line that is not empty is one run of bytes other than CR and
+// LF, so those runs are counted where they begin; a line end is a CR, or a
+// LF that does not follow one.
+struct RunCount {
+    std::int64_t lines = 0;
+    std::int64_t filled = 0;
+    std::size_t stop = 0;
+};
+
+template <class Chunks>
+RunCount countLinesWith(std::string_view run) {
+    using Chunk = typename Chunks::Chunk;
+    using Bits = typename Chunks::Bits;
+    constexpr std::size_t kSize = Chunks::kSize;
+    constexpr Bits kAll = kSize == 8 * sizeof(Bits) ? ~Bits{0} : static_cast<Bits>((std::uint64_t{1} << kSize) - 1);
+    RunCount count;
+    Chunk carriageReturn, lineFeed, chunk, special;
+    fillChunk(carriageReturn, kCarriageReturn);
+    fillChunk(lineFeed, kLineFeed);
+    // The byte before the first of the chunk: the run starts a line.
+    Bits lineEndBefore = 1, carriageReturnBefore = 0;
+    std::size_t at = 0;
+    for (; run.size() - at >= kSize; at += kSize) {
+        loadChunk(chunk, run.data() + at);
+        Chunks::markNulOrCtrlZ(special, chunk);
+        if (Chunks::bits(special)) break;
+        const Bits cr = Chunks::bits(Chunk(chunk == carriageReturn));
+        const Bits lf = Chunks::bits(Chunk(chunk == lineFeed));
+        const Bits ends = cr | lf;
+        count.filled += std::popcount(static_cast<Bits>(~ends & ((ends << 1) | lineEndBefore) & kAll));
+        count.lines += std::popcount(cr) + std::popcount(static_cast<Bits>(lf & ~((cr << 1) | carriageReturnBefore)));
+        lineEndBefore = ends >> (kSize - 1);
+        carriageReturnBefore = cr >> (kSize - 1);
+    }
+    for (; at < run.size() && !isNulOrCtrlZ(run[at]); ++at) {
+        const char c = run[at];
+        if (!isLineEnd(c) && lineEndBefore) ++count.filled;
+        if (c == kCarriageReturn || (c == kLineFeed && !carriageReturnBefore)) ++count.lines;
+        lineEndBefore = isLineEnd(c);
+        carriageReturnBefore = c == kCarriageReturn;
+    }
+    count.stop = at;
+    // The line that the NUL or Ctrl-Z lies in is left to the reader.
+    if (at < run.size() && !lineEndBefore) --count.filled;
+    return count;
+}
+
+KESTRAN_AVX512_LOOP RunCount countLinesAvx512(std::string_view run) { return countLinesWith<Avx512Chunks>(run); }
+KESTRAN_AVX2_LOOP RunCount countLinesAvx2(std::string_view run) { return countLinesWith<Avx2Chunks>(run); }
+KESTRAN_PLAIN_LOOP RunCount countLinesPlain(std::string_view run) { return countLinesWith<PlainChunks>(run); }
+
+RunCount countLines(std::string_view run) {
+    switch (wideLoop()) {
+    case WideLoop::Avx512:
+        return countLinesAvx512(run);
+    case WideLoop::Avx2:
+        return countLinesAvx2(run);
+    case WideLoop::None:
+        break;
+    }
+    return countLinesPlain(run);
+}
+
+// The first NUL or Ctrl-Z in [p, stop), or stop.
+const char* findNulOrCtrlZ(const char* p, const char* stop) { return std::find_if(p, stop, isNulOrCtrlZ); }
+
+// What the bytes themselves say, taken in file order, piece by piece.
+class ByteFacts {
+public:
+    ByteFacts(ListHealth& health, std::int64_t size)
+        : health_(health), tailStart_(std::max<std::int64_t>(0, size - TextFile::kAppendTailSize)) {}
+
+    // A piece that holds no NUL or Ctrl-Z.
+    void plain(std::string_view bytes) {
+        if (bytes.empty()) return;
+        inZeroRun_ = false;
+        if (!appendPositionFound_) lastByteBeforeAppend_ = bytes.back();
+    }
+
+    void any(std::string_view bytes, std::int64_t offset) {
+        const char* const end = bytes.data() + bytes.size();
+        for (const char* p = bytes.data(); p != end;) {
+            const char* special = findNulOrCtrlZ(p, end);
+            plain({p, static_cast<std::size_t>(special - p)});
+            p = special;
+            if (p == end) break;
+            const std::int64_t at = offset + (p - bytes.data());
+            if (*p == kNul) {
+                const char* nulsEnd = findEndOfNuls(p, end);
+                if (health_.zeroRun < 0) {
+                    health_.zeroRun = at;
+                    inZeroRun_ = true;
+                }
+                if (inZeroRun_) health_.zeroRunLength += nulsEnd - p;
+                p = nulsEnd;
+                continue;
+            }
+            inZeroRun_ = false;
+            if (firstCtrlZ_ < 0) firstCtrlZ_ = at;
+            // Appending writes over the first Ctrl-Z in the tail, or after
+            // the last byte; a Ctrl-Z before the tail ends every read short
+            // of both.
+            if (at >= tailStart_) appendPositionFound_ = true;
+            if (!appendPositionFound_) lastByteBeforeAppend_ = kCtrlZ;
+            ++p;
         }
     }
-    list.close();
+
+    void finish() {
+        if (firstCtrlZ_ >= 0 && firstCtrlZ_ < tailStart_) {
+            health_.hiddenCtrlZ = firstCtrlZ_;
+            health_.hiddenBytes = health_.size - firstCtrlZ_ - 1;
+        }
+        health_.unterminatedLastLine = lastByteBeforeAppend_ != kLineFeed && lastByteBeforeAppend_ != kCarriageReturn &&
+            lastByteBeforeAppend_ != kCtrlZ;
+    }
+
+private:
+    ListHealth& health_;
+    std::int64_t tailStart_;
+    std::int64_t firstCtrlZ_ = -1;
+    bool appendPositionFound_ = false;
+    char lastByteBeforeAppend_ = kLineFeed;  // an empty list joins nothing
+    bool inZeroRun_ = false;
+};
+
+// The bytes of [from, to) of the raw file, read again: those the reader
+// took apart (a line it read alone drops its NULs) or never read.
+void rereadInto(ByteFacts& facts, const sys::ReadOnlyFile& raw, const std::string& path, std::int64_t from,
+                std::int64_t to) {
+    auto buffer = std::make_unique_for_overwrite<char[]>(TextFile::kReadBufferSize);
+    while (from < to) {
+        const auto wanted = static_cast<std::size_t>(
+            std::min<std::int64_t>(to - from, static_cast<std::int64_t>(TextFile::kReadBufferSize)));
+        const std::size_t got = sys::readAt(raw.handle, buffer.get(), wanted, from, path);
+        if (got == 0) return;
+        facts.any({buffer.get(), got}, from);
+        from += static_cast<std::int64_t>(got);
+    }
 }
 
 }  // namespace
 
 ListHealth examineList(std::string_view name) {
     ListHealth health;
-    readAsRunsDo(name, health);
-
+    // The reader's file and a second open of the same name for the bytes
+    // it takes apart, each tested for its kind, and every read bounded by
+    // the size the file has now, so that neither a name swapped for a
+    // device meanwhile nor a file that keeps growing can hold the check.
+    TextFile list = TextFile::openForReading(name);
     const std::string path = hostPath(name);
-    const sys::ReadOnlyFile file(path);
-    health.size = sys::fileStatus(file.handle, path).size;
-    // Appending writes over the first Ctrl-Z in the tail, or after the last
-    // byte; a Ctrl-Z before the tail ends every read short of both.
-    const std::int64_t tailStart = std::max<std::int64_t>(0, health.size - TextFile::kAppendTailSize);
-    std::int64_t firstCtrlZ = -1;
-    bool appendPositionFound = false;
-    char lastByteBeforeAppend = kLineFeed;  // an empty list joins nothing
-    bool inZeroRun = false;
+    const sys::ReadOnlyFile raw(path);
+    const sys::FileStatus status = sys::fileStatus(raw.handle, path);
+    if (status.kind != sys::FileKind::Regular) throw FileFailure{"not a regular file", path, 0};
+    health.size = status.size;
+    ByteFacts facts(health, health.size);
 
-    constexpr std::size_t kChunkSize = 256 * 1024;
-    auto buffer = std::make_unique_for_overwrite<char[]>(kChunkSize);
-    std::int64_t offset = 0;
-    while (std::size_t got = sys::readSome(file.handle, buffer.get(), kChunkSize, path)) {
-        for (std::size_t i = 0; i < got; ++i, ++offset) {
-            const char byte = buffer[i];
-            if (byte == kNul) {
-                if (health.zeroRun < 0) {
-                    health.zeroRun = offset;
-                    inZeroRun = true;
-                }
-                if (inZeroRun) ++health.zeroRunLength;
-                continue;
+    // The records as a run counts them, read with the runs' own reader:
+    // whole runs of lines at a time, a line alone where it holds a NUL or
+    // Ctrl-Z or does not lie whole in the buffer; the reader stops at the
+    // first Ctrl-Z, and a line too long for it is where every run fails.
+    std::int64_t lines = 0;
+    bool readNextAlone = false;
+    while (!list.atEnd() && list.position() < health.size) {
+        const std::int64_t start = list.position();
+        const std::string_view run = readNextAlone ? std::string_view{} : list.peekLines();
+        readNextAlone = false;
+        if (!run.empty()) {
+            const RunCount count = countLines(run);
+            lines += count.lines;
+            health.records += count.filled;
+            if (count.stop == run.size()) {
+                facts.plain(run);
+                list.skipPeeked(run.size());
+            } else {
+                facts.plain(run.substr(0, count.stop));
+                list.skipLinesBefore(count.stop);
+                readNextAlone = true;
             }
-            inZeroRun = false;
-            if (byte == kCtrlZ && firstCtrlZ < 0) firstCtrlZ = offset;
-            if (byte == kCtrlZ && offset >= tailStart) appendPositionFound = true;
-            if (!appendPositionFound) lastByteBeforeAppend = byte;
+            continue;
         }
+        try {
+            if (!list.readLineView().empty()) ++health.records;
+            ++lines;
+        } catch (const FileFailure& failure) {
+            // Inside the data the reader refuses a line only for its length;
+            // a failing read carries the system's error instead.
+            if (failure.error != 0) throw;
+            health.overLongLine = lines + 1;
+            break;
+        }
+        rereadInto(facts, raw, path, start, std::min(list.position(), health.size));
     }
-    if (firstCtrlZ >= 0 && firstCtrlZ < tailStart) {
-        health.hiddenCtrlZ = firstCtrlZ;
-        health.hiddenBytes = health.size - firstCtrlZ - 1;
+    if (health.overLongLine != 0) {
+        // Where the reader gave up is somewhere inside that line: the bytes
+        // are taken again from the start, on their own.
+        ListHealth bytesOnly;
+        bytesOnly.size = health.size;
+        ByteFacts fresh(bytesOnly, health.size);
+        rereadInto(fresh, raw, path, 0, health.size);
+        fresh.finish();
+        bytesOnly.records = health.records;
+        bytesOnly.overLongLine = health.overLongLine;
+        return bytesOnly;
     }
-    health.unterminatedLastLine =
-        lastByteBeforeAppend != kLineFeed && lastByteBeforeAppend != kCarriageReturn && lastByteBeforeAppend != kCtrlZ;
+    // What the reader left: the bytes from a Ctrl-Z that ended the data.
+    rereadInto(facts, raw, path, std::min(list.position(), health.size), health.size);
+    facts.finish();
     return health;
 }
 

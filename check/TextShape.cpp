@@ -3,6 +3,7 @@
 #include <string>
 
 #include "io/DosBytes.h"
+#include "io/FileFailure.h"
 #include "io/HostPath.h"
 #include "io/System.h"
 #include "io/TextFile.h"
@@ -38,13 +39,25 @@ TextShape textShape(std::string_view name, int lineLimit) {
     TextShape shape;
     TextFile file = TextFile::openForReading(name);
     while (shape.lines < lineLimit && !file.atEnd()) {
-        file.readLineView();
+        try {
+            const std::string_view line = file.readLineView();
+            if (shape.lines == 0) shape.firstLine = line;
+        } catch (const FileFailure& failure) {
+            // Short of the end the reader refuses a line only for its
+            // length; a failing read carries the system's error instead.
+            if (failure.error != 0) throw;
+            shape.overLongLine = shape.lines + 1;
+            break;
+        }
         ++shape.lines;
     }
     file.close();
 
     const std::string path = hostPath(name);
     const sys::ReadOnlyFile raw(path);
+    // The name may lead elsewhere by now; only a file has an end to read to.
+    if (sys::fileStatus(raw.handle, path).kind != sys::FileKind::Regular)
+        throw FileFailure{"not a regular file", path, 0};
     std::string bytes(kLookedAt, '\0');
     bytes.resize(sys::readAt(raw.handle, bytes.data(), bytes.size(), 0, path));
     // What follows a Ctrl-Z is never read, so its line ends do not count.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace kestran {
@@ -11,11 +12,13 @@ enum class LineEnds { None, CrLf, Lf, Cr, Mixed };
 struct TextShape {
     int lines = 0;  ///< counted up to the limit given
     LineEnds lineEnds = LineEnds::None;
+    int overLongLine = 0;   ///< number of a line too long for the runs' reader, where counting stopped; 0 for none
+    std::string firstLine;  ///< as the runs read it
 };
 
-/// Counts the lines the runs' reader gives, at most lineLimit, and names the
-/// line ends among the first bytes; throws FileFailure when the file cannot
-/// be opened or read.
+/// Counts the lines the runs' reader gives, at most lineLimit, up to one
+/// too long to read, and names the line ends among the first bytes; throws
+/// FileFailure when the file is no regular file or cannot be opened or read.
 TextShape textShape(std::string_view name, int lineLimit);
 
 }  // namespace kestran

@@ -73,8 +73,23 @@ struct EntryStatus {
     bool anyWriteBit = false;  ///< as in FileStatus
     int permissions = -1;      ///< the permission bits of the mode, -1 where there are none
     std::int64_t owner = -1;   ///< the owner's user id, -1 where there is none
+    std::int64_t group = -1;   ///< the owning group's id, -1 where there is none
     std::int64_t names = 1;    ///< how many names (hard links) the file has
+    bool appendOnly = false;   ///< the system lets the file only grow (chattr +a), so no run may open it to write
+    bool unreachable = false;  ///< a directory on the way may not be searched, so what lies there is unknown
 };
+
+/// Whom access is tested for: a user and group id, or -1 for the program's own.
+struct Identity {
+    std::int64_t user = -1;
+    std::int64_t group = -1;  ///< taken where the system knows no groups of the user
+};
+
+/// Whether a user may use a name as the runs do.
+enum class WriteAccess { Granted, Denied, ReadOnlyFileSystem, Unsearchable };
+
+/// How a device takes what is written to it.
+enum class DeviceWrites { Taken, Refused, NeedsTerminal };
 
 // ---- Throw FileFailure when the call fails ----
 
@@ -110,8 +125,11 @@ void writeAllAt(FileHandle file, std::string_view bytes, std::int64_t offset, La
 /// Writes all bytes at the file's end as it is at the moment of the write,
 /// so that what another writer appended meanwhile stays before them, in one
 /// call where the system takes them at once; fails unless every byte
-/// landed; landed tells where they went.
-void appendAll(FileHandle file, std::string_view bytes, Landed& landed, const std::string& path);
+/// landed; landed tells where they went. Returns false, without writing
+/// more, when a later part of a write that came back short landed past
+/// another writer's bytes (landed is then that part): the bytes are not in
+/// one piece.
+bool appendAll(FileHandle file, std::string_view bytes, Landed& landed, const std::string& path);
 
 /// The status of an open file.
 FileStatus fileStatus(FileHandle file, const std::string& path);
@@ -164,12 +182,23 @@ bool entryExists(const std::string& path) noexcept;
 /// What the name is, following a symbolic link but saying that it is one.
 EntryStatus entryStatus(const std::string& path) noexcept;
 
-/// True when the user running the program may write the file, or create
-/// entries in the directory, by its permissions.
-bool userMayWrite(const std::string& path) noexcept;
+/// Whether the user may open the file to read and write it, as runs do, or
+/// create entries in the directory: tested as that user (in a child process
+/// that takes on the user's identity and groups, for another user than the
+/// program's own), so the system's own rules answer. Nothing is opened.
+WriteAccess writeAccess(const std::string& path, const Identity& as = {}) noexcept;
+
+/// Opens the device as runs open an offender file and writes nothing to it
+/// (an empty write, which a device that takes no bytes refuses):
+/// NeedsTerminal for the terminal of whoever runs the program, which a
+/// host's run has none of.
+DeviceWrites probeDevice(const std::string& path) noexcept;
 
 /// The user id the program runs as, -1 where there is none.
 std::int64_t currentUser() noexcept;
+
+/// The login name of the user id, or empty where the system knows none.
+std::string userName(std::int64_t user) noexcept;
 
 /// True where the file system takes DOS names itself (drive letters,
 /// backslashes, any letter case), so that they are used as they stand.
@@ -222,6 +251,14 @@ void ignoreInterruptions() noexcept;
 /// signal handler or on a thread of its own, so it may only write with
 /// writeQuietly and must end with exitNow.
 void onTerminationRequest(void (*handler)()) noexcept;
+
+/// A request to end (SIGTERM, or a hangup or interrupt before the run
+/// ignores those) ends the process with status 0 from before
+/// any other code of the program runs, and calls the handler given to
+/// onTerminationRequest once there is one. restoreInheritedTermination gives
+/// such a request back the effect it had when the process was started, as
+/// a command typed at a shell needs.
+void restoreInheritedTermination() noexcept;
 
 /// From holdTermination to releaseTermination a request to end waits; it
 /// takes effect at releaseTermination. Not nested.

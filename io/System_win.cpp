@@ -42,10 +42,12 @@ void setFilePosition(FileHandle file, LARGE_INTEGER position, const std::string&
 enum class WriteTo { Offset, End };
 
 // Writes every byte as to says and keeps landed up to date; like a read, a
-// write with an offset moves the file position, which is put back.
-void writeEach(FileHandle file, std::string_view bytes, WriteTo to, Landed& landed, const std::string& path) {
+// write with an offset moves the file position, which is put back. At the
+// end, stops with false once a part lands past another writer's bytes.
+bool writeEach(FileHandle file, std::string_view bytes, WriteTo to, Landed& landed, const std::string& path) {
     const LARGE_INTEGER position = filePosition(file, path);
-    while (!bytes.empty()) {
+    bool onePiece = true;
+    while (!bytes.empty() && onePiece) {
         // Both halves of the offset all ones: at the end of the file as it
         // is at the moment of the write, as a handle opened with
         // FILE_APPEND_DATA writes.
@@ -57,11 +59,13 @@ void writeEach(FileHandle file, std::string_view bytes, WriteTo to, Landed& land
         if (put == 0) fail("WriteFile", path, ERROR_DISK_FULL);
         // At the end, the file position follows the bytes just written.
         const std::int64_t end = to == WriteTo::End ? filePosition(file, path).QuadPart : landed.end + put;
+        onePiece = landed.end < 0 || end - put == landed.end;
         if (end - put != landed.end) landed.start = end - put;
         landed.end = end;
         bytes.remove_prefix(put);
     }
     setFilePosition(file, position, path);
+    return onePiece;
 }
 
 // Tries once, without waiting, to lock the far byte in the way flags say.
@@ -140,9 +144,9 @@ void writeAllAt(FileHandle file, std::string_view bytes, std::int64_t offset, La
     writeEach(file, bytes, WriteTo::Offset, landed, path);
 }
 
-void appendAll(FileHandle file, std::string_view bytes, Landed& landed, const std::string& path) {
+bool appendAll(FileHandle file, std::string_view bytes, Landed& landed, const std::string& path) {
     landed = {-1, -1};
-    writeEach(file, bytes, WriteTo::End, landed, path);
+    return writeEach(file, bytes, WriteTo::End, landed, path);
 }
 
 FileStatus fileStatus(FileHandle file, const std::string& path) {
@@ -249,13 +253,25 @@ EntryStatus entryStatus(const std::string& path) noexcept {
 
 // Access control lists are not read: the read-only attribute is the answer
 // a sysop can change, and an open that is refused still fails the run.
-bool userMayWrite(const std::string& path) noexcept {
+// Windows runs a program as the one user who started it.
+WriteAccess writeAccess(const std::string& path, const Identity&) noexcept {
     const DWORD attributes = ::GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+    if (attributes == INVALID_FILE_ATTRIBUTES) return WriteAccess::Denied;
+    const bool writable = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+    return writable ? WriteAccess::Granted : WriteAccess::Denied;
+}
+
+DeviceWrites probeDevice(const std::string& path) noexcept {
+    HANDLE opened = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return DeviceWrites::Refused;
+    ::CloseHandle(opened);
+    return DeviceWrites::Taken;
 }
 
 std::int64_t currentUser() noexcept { return -1; }
+
+std::string userName(std::int64_t) noexcept { return {}; }
 
 bool hostTakesDosNames() noexcept { return true; }
 

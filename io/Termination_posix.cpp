@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <iterator>
 
 // The calls of System.h on POSIX that end the process or hold its end.
 
@@ -35,6 +36,26 @@ void onTerminationSignal(int) {
     ::_exit(0);
 }
 
+// The signals that end a process by default and that a host sends when the
+// caller hangs up or the logon event is cut short, each with what it did
+// when the process started.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+struct sigaction inheritedEnding[std::size(kEndingSignals)] {};
+
+// A host ends a logon event the instant the caller hangs up, and with it a
+// run that may have only just started; it takes any status but 0 for a
+// broken door. So the handler goes in first, before main and before every
+// other constructor of the program (101 is the earliest a program may
+// ask for); until a run names its own handler (and ignores the hangup and
+// the keyboard's signals), nothing has been written and the run just ends.
+__attribute__((constructor(101))) void endWithStatusZeroFromTheStart() {
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+        ::sigaction(kEndingSignals[i], &action, &inheritedEnding[i]);
+}
+
 }  // namespace
 
 void ignoreInterruptions() noexcept {
@@ -48,6 +69,11 @@ void ignoreInterruptions() noexcept {
 void onTerminationRequest(void (*handler)()) noexcept {
     terminationHandler.store(handler);
     setHandler(SIGTERM, onTerminationSignal);
+}
+
+void restoreInheritedTermination() noexcept {
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+        ::sigaction(kEndingSignals[i], &inheritedEnding[i], nullptr);
 }
 
 void holdTermination() noexcept { setTerminationBlocked(SIG_BLOCK); }

@@ -28,6 +28,7 @@ TextFile::TextFile(TextFile&& other) noexcept
       bufferSize_(other.bufferSize_),
       begin_(other.begin_),
       end_(other.end_),
+      bufferStart_(other.bufferStart_),
       physicalEnd_(other.physicalEnd_),
       dataEnded_(other.dataEnded_),
       line_(std::move(other.line_)),

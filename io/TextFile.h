@@ -101,6 +101,10 @@ public:
     /// consuming it, so a remaining run of NULs still counts as data.
     bool atEnd();
 
+    /// How many bytes of the file reading has consumed: the offset of the
+    /// next byte to read (of the Ctrl-Z, where one ended the data).
+    std::int64_t position() const { return bufferStart_ + static_cast<std::int64_t>(begin_); }
+
     /// Adds the bytes and CR LF to the record that close writes.
     void writeLine(std::string_view bytes);
 
@@ -120,6 +124,7 @@ private:
     bool fillBuffer();
     std::size_t lastLineEndBefore(std::size_t limit) const;
     void writeRecord();
+    void appendInOnePiece(std::string_view record, std::string_view written, sys::Landed& landed);
     void putBack(const sys::Landed& landed) noexcept;
     void release() noexcept;
 
@@ -132,6 +137,7 @@ private:
     std::size_t bufferSize_ = 0;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
+    std::int64_t bufferStart_ = 0;  // the offset in the file of the buffer's first byte
     bool physicalEnd_ = false;
     bool dataEnded_ = false;
     // Holds a line that does not lie whole in the buffer; kept between

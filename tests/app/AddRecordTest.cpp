@@ -29,6 +29,7 @@ TEST(AddRecord, AppendsTheRecordWhereARunForANewNumberWould) {
         std::string listBefore;  // "-" for no list at all
         std::vector<std::string> arguments;
         std::string listAfter;
+        std::string shown = "";  // the record as the output shows it, where not as written
     } cases[] = {
         {"no list yet: it is created", "-", kAddBob, kBob + "\r\n"},
         {"an empty list", "", kAddBob, kBob + "\r\n"},
@@ -43,7 +44,8 @@ TEST(AddRecord, AppendsTheRecordWhereARunForANewNumberWould) {
         {"the fields exactly as given",
          "",
          {"--add", " ab-12 ", "  Bob  ", "x\x1b[2Jy"},
-         " ab-12    Bob   Calling From x\x1b[2Jy\r\n"},
+         " ab-12    Bob   Calling From x\x1b[2Jy\r\n",
+         " ab-12    Bob   Calling From x\\x1B[2Jy"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -53,9 +55,8 @@ TEST(AddRecord, AppendsTheRecordWhereARunForANewNumberWould) {
         EXPECT_EQ(run.exitStatus, 0);
         EXPECT_EQ(run.errors, "");
         const std::string record = c.listAfter.substr(c.listAfter.rfind('\n', c.listAfter.size() - 2) + 1);
-        std::string shownRecord = record.substr(0, record.size() - 2);
-        std::replace(shownRecord.begin(), shownRecord.end(), '\x1b', '?');
-        EXPECT_EQ(run.output, addedLine(shownRecord)) << "the record is shown, its control bytes defused";
+        EXPECT_EQ(run.output, addedLine(c.shown.empty() ? record.substr(0, record.size() - 2) : c.shown))
+            << "the record is shown, its control bytes defused";
         EXPECT_EQ(board.files(), (std::map<std::string, std::string>{{"KESTRAN.DAT", c.listAfter}}));
     }
 }

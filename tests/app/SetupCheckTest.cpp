@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "io/System.h"
@@ -217,14 +219,102 @@ TEST(SetupCheck, SetUpsThatWorkAsTheyAreGiveNoProblem) {
     for (const SetUpCase& setUp : cases) expectCheck(setUp, "ok", 0);
 }
 
-// A caller's control bytes and at signs are shown as the report shows them.
-TEST(SetupCheck, CallerDataIsDefusedOnTheScreen) {
+// A DOOR.SYS as hosts write it: the port, the speed and flags, then the
+// caller on lines 10 to 12, and the rest up to lineCount lines.
+std::string doorSys(int lineCount, const std::string& port = "COM1:") {
+    std::vector<std::string> lines = {port, "38400", "8", "1",          "38400",   "Y",
+                                      "Y",  "Y",     "Y", "JOHN SMITH", "ANYTOWN", "555-0100"};
+    while (static_cast<int>(lines.size()) < lineCount) lines.push_back(lines.size() % 2 ? "0" : "Y");
+    lines.resize(static_cast<std::size_t>(lineCount));
+    return dosLines(lines);
+}
+
+// Set-ups whose fields look like some other field than the caller's: a
+// DOOR.SYS under the TRIBBS.SYS name is a problem; a phone or a name that
+// may be taken from the wrong line is a note, since some callers do give
+// such, and the check goes on.
+TEST(SetupCheck, FieldsThatLookMisplacedAreFound) {
+    const SetUpCase problems[] = {
+        {"a DOOR.SYS of 52 lines under the TRIBBS.SYS name",
+         [](const Sandbox& board) { board.write("TRIBBS.SYS", doorSys(52)); },
+         "drop file TRIBBS.SYS: line 1 \"COM1:\" names a port, as a DOOR.SYS begins"},
+        {"a DOOR.SYS of 16 lines for a local logon",
+         [](const Sandbox& board) { board.write("TRIBBS.SYS", doorSys(16, "COM0:")); },
+         "end line 1 of KESTRAN.CFG in DOOR.SYS"},
+    };
+    for (const SetUpCase& setUp : problems) expectCheck(setUp, "PROBLEM", 1);
+
+    const SetUpCase notes[] = {
+        {"phone Y", [](const Sandbox& board) { board.write("TRIBBS.SYS", dropFile("JOHN SMITH", "Y")); },
+         "phone \"Y\": no digit in it, yet checked against the list"},
+        {"phone N/A", [](const Sandbox& board) { board.write("TRIBBS.SYS", dropFile("JOHN SMITH", "N/A")); },
+         "phone \"N/A\": no digit in it"},
+        {"phone NONE", [](const Sandbox& board) { board.write("TRIBBS.SYS", dropFile("JOHN SMITH", "NONE")); },
+         "phone \"NONE\": no digit in it"},
+        {"phone 12", [](const Sandbox& board) { board.write("TRIBBS.SYS", dropFile("JOHN SMITH", "12")); },
+         "phone \"12\": fewer than five letters and digits in it"},
+        {"name 38400", [](const Sandbox& board) { board.write("TRIBBS.SYS", dropFile("38400", "555-0100")); },
+         "name \"38400\": no letter in it"},
+        {"a trailing space on line 1",
+         [](const Sandbox& board) {
+             board.write("KESTRAN.CFG", dosLines({"TRIBBS.SYS ", "JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS"}));
+             if (!kOnWindows) board.write("TRIBBS.SYS ", board.read("TRIBBS.SYS"));
+         },
+         "line 1, drop file: ends in spaces or dots, which Windows drops from a name: it opens and reads "
+         "\"TRIBBS.SYS\""},
+    };
+    for (const SetUpCase& setUp : notes) expectCheck(setUp, "note", 0);
+
+    // Ordinary callers give no such note.
+    for (const char* phone : {"555-0100", "1-800-FLOWERS", "JK5-0100"}) {
+        SCOPED_TRACE(phone);
+        Sandbox board;
+        setUpGoodNode(board);
+        board.write("TRIBBS.SYS", dropFile("O'NEIL", phone));
+        const RunResult check = runKestranWith(board.path(), {"--check"});
+        EXPECT_EQ(check.exitStatus, 0);
+        EXPECT_TRUE(hasFinding(check.output, "ok", "a number, checked against the list")) << check.output;
+        EXPECT_EQ(check.output.find("note    name"), std::string::npos) << check.output;
+    }
+}
+
+// A line longer than the runs' reader takes is named as such, not as a
+// file this user cannot read.
+TEST(SetupCheck, AnOverLongLineIsNamedForWhatItIs) {
+    const SetUpCase cases[] = {
+        {"in KESTRAN.CFG",
+         [](const Sandbox& board) {
+             board.write("KESTRAN.CFG", std::string(40000, 'A') + "\r\nJOKER.DAT\r\nCALLERS.LOG\r\nSYSOP.ANS\r\n");
+         },
+         "KESTRAN.CFG: line 1 is longer than 32766 bytes"},
+        {"in the drop file",
+         [](const Sandbox& board) {
+             board.write("TRIBBS.SYS", "1\r\n" + std::string(40000, 'N') + "\r\n" + dropFile("X", "555-0100"));
+         },
+         "drop file TRIBBS.SYS: line 2 is longer than 32766 bytes"},
+    };
+    for (const SetUpCase& setUp : cases) expectCheck(setUp, "PROBLEM", 1);
+}
+
+// The check's output goes to a shell: every byte of a caller's or a file's
+// outside printable ASCII is written as \xNN, UTF-8 encoded C1 controls
+// and raw ones alike.
+TEST(SetupCheck, BytesFromFilesAreShownAsHexEscapes) {
     Sandbox board;
     setUpGoodNode(board);
-    board.write("TRIBBS.SYS", dropFile("EVIL\033[2J@X0C", "555-0100", "TOWN\b"));
+    board.write("TRIBBS.SYS",
+                dropFile("EVIL\033[2J\xC2\x9B"
+                         "2J@X0C",
+                         "555-0100\x9B", "TOWN\b\x7F"));
     RunResult check = runKestranWith(board.path(), {"--check"});
-    EXPECT_TRUE(hasFinding(check.output, "note", "caller: name \"EVIL?[2J?X0C\", place \"TOWN?\"")) << check.output;
-    EXPECT_EQ(check.output.find('\033'), std::string::npos);
+    EXPECT_TRUE(
+        hasFinding(check.output, "note", "caller: name \"EVIL\\x1B[2J\\xC2\\x9B2J@X0C\", place \"TOWN\\x08\\x7F\""))
+        << check.output;
+    EXPECT_TRUE(hasFinding(check.output, "ok", "phone \"555-0100\\x9B\": a number")) << check.output;
+    for (const char c : check.output) {
+        const auto byte = static_cast<unsigned char>(c);
+        EXPECT_TRUE(c == '\n' || (byte >= 32 && byte <= 126)) << "byte " << int{byte};
+    }
 }
 
 // A node that is in the middle of its run holds the list's lock: the check
@@ -236,9 +326,30 @@ TEST(SetupCheck, ALockThatAnotherRunHoldsIsReportedAndKept) {
     const auto before = board.files();
     RunResult check = runKestranWith(board.path(), {"--check"});
     EXPECT_EQ(check.exitStatus, 1);
-    EXPECT_TRUE(hasFinding(check.output, "PROBLEM", "locks: another run holds the lock on KESTRAN.DAT now"))
+    EXPECT_TRUE(hasFinding(check.output, "PROBLEM",
+                           "locks: another run holds the lock on KESTRAN.DAT now, and still did two seconds later"))
         << check.output;
     EXPECT_EQ(board.files(), before);
+}
+
+// A node busy with its caller holds the lock for a moment: on a busy board
+// the check is still a health probe, and says so in a note.
+TEST(SetupCheck, ALockHeldForAMomentIsANote) {
+    Sandbox board;
+    setUpGoodNode(board);
+    HeldLock lock(board.at("KESTRAN.DAT"));
+    const auto before = board.files();
+    std::thread releaser([&lock] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        lock.release();
+    });
+    RunResult check = runKestranWith(board.path(), {"--check"});
+    releaser.join();
+    EXPECT_EQ(check.exitStatus, 0) << check.output;
+    EXPECT_TRUE(hasFinding(check.output, "note",
+                           "locks: the file system of KESTRAN.DAT takes Kestran's lock; a run "
+                           "held it for a moment"))
+        << check.output;
 }
 
 // The check's test lock is shared and released at once: it never takes the
@@ -281,11 +392,31 @@ TEST(Options, HelpAndVersionPrintTheirTextAndTouchNothing) {
     EXPECT_EQ(board.files(), before);
 }
 
+// A first argument with a dash is a sysop's option: one mistyped shows the
+// usage and names it on standard error, and nothing is run (no record of
+// the sysop's test lands in the files); the status stays 0 for hosts.
+TEST(Options, AnUnknownOptionShowsTheUsageAndTouchesNothing) {
+    for (const char* option : {"--chek", "-h", "--Check", "-1", "--HELP", "--version=1", "-"}) {
+        SCOPED_TRACE(option);
+        Sandbox board;
+        setUpGoodNode(board);
+        const auto before = board.files();
+        RunResult run = runKestranWith(board.path(), {option});
+        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.errors.rfind("Usage: kestran\n", 0), 0u) << run.errors;
+        EXPECT_NE(run.errors.find(std::string("kestran: unknown option \"") + option + "\"; nothing was run\n"),
+                  std::string::npos)
+            << run.errors;
+        EXPECT_EQ(board.files(), before);
+    }
+}
+
 // Hosts may pass a node number or anything else: a run takes no notice,
 // and an option after another argument is no option.
 TEST(Options, AnyOtherArgumentsStillMakeAnOrdinaryRun) {
     for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"1"}, {"-h"}, {"--HELP"}, {"2", "--check"}, {"--version=1"}}) {
+         {std::vector<std::string>{"1"}, {"check"}, {"2", "--check"}, {"1", "-h"}}) {
         SCOPED_TRACE(arguments.front());
         Sandbox board;
         setUpBoard(board, "555-0100");

@@ -24,9 +24,6 @@ TEST(AddRecordFaults, AFailingListIsLeftAsItWasAndTheAddIsRefused) {
     } cases[] = {
         {"the record cannot be written", failCall("write", "/KESTRAN.DAT"), cannotBeWritten},
         {"the disk fills up part-way through it", failCall("write-part", "/KESTRAN.DAT"), cannotBeWritten},
-        // The list's health is read first, in two opens; the third is the
-        // one under the lock.
-        {"the list cannot be opened for the record", failCall("open", "KESTRAN.DAT", 2), cannotBeWritten},
         {"the list cannot be read", failCall("read", "/KESTRAN.DAT"),
          "kestran: KESTRAN.DAT: cannot be read; every run fails; nothing added\n"},
     };

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "check/ListHealth.h"
+#include "fuzz/DosTextModel.h"
+#include "io/TextFile.h"
+#include "tests/support/Sandbox.h"
+
+// The set-up check counts a list's records a run of lines at a time and
+// reads again only the bytes the reader takes apart. These tests hold it to
+// the plain models: the byte-by-byte reader of the fuzz targets for the
+// records, and a walk over every byte for the faults in them, on random
+// lists rich in the bytes the rules are about and long enough to cross the
+// reader's buffer.
+
+namespace kestran {
+namespace {
+
+using testing::Sandbox;
+
+ListHealth examinePlainly(const std::string& bytes) {
+    ListHealth health;
+    health.size = static_cast<std::int64_t>(bytes.size());
+    fuzz::ModelReader reader{bytes};
+    std::string line;
+    std::int64_t lines = 0;
+    while (!reader.atEnd()) {
+        if (reader.readLine(line) == fuzz::ModelReader::Result::TooLong) {
+            health.overLongLine = lines + 1;
+            break;
+        }
+        ++lines;
+        if (!line.empty()) ++health.records;
+    }
+    const std::int64_t tailStart = std::max<std::int64_t>(0, health.size - TextFile::kAppendTailSize);
+    std::int64_t firstCtrlZ = -1;
+    bool appendPositionFound = false, inZeroRun = false;
+    char last = '\n';
+    for (std::int64_t at = 0; at < health.size; ++at) {
+        const char byte = bytes[static_cast<std::size_t>(at)];
+        if (byte == '\0') {
+            if (health.zeroRun < 0) {
+                health.zeroRun = at;
+                inZeroRun = true;
+            }
+            if (inZeroRun) ++health.zeroRunLength;
+            continue;
+        }
+        inZeroRun = false;
+        if (byte == '\x1a' && firstCtrlZ < 0) firstCtrlZ = at;
+        if (byte == '\x1a' && at >= tailStart) appendPositionFound = true;
+        if (!appendPositionFound) last = byte;
+    }
+    if (firstCtrlZ >= 0 && firstCtrlZ < tailStart) {
+        health.hiddenCtrlZ = firstCtrlZ;
+        health.hiddenBytes = health.size - firstCtrlZ - 1;
+    }
+    health.unterminatedLastLine = last != '\n' && last != '\r' && last != '\x1a';
+    return health;
+}
+
+// A list of lines of many lengths, with CR LF, lone CR and LF ends, empty
+// lines, and now and then a NUL, a run of them, a Ctrl-Z or a line too long.
+// Where the reader stops (at a Ctrl-Z, before a line too long) comes once
+// in stopEvery lines on average.
+std::string randomList(std::mt19937_64& random, std::size_t size, std::size_t stopEvery) {
+    auto below = [&](std::size_t bound) { return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random); };
+    std::string bytes;
+    while (bytes.size() < size) {
+        const std::size_t kind = below(1000);
+        if (below(stopEvery) == 0) {
+            if (below(2) == 0) bytes += '\x1a';
+            else bytes.append(TextFile::kMaxLineLength + below(3), 'L');
+        } else if (kind < 3) {
+            bytes.append(1 + below(70000), '\0');
+        } else if (kind < 40) {
+            bytes += '\0';
+        } else if (kind < 120) bytes += "\r\n";
+        else bytes.append(below(200), static_cast<char>('A' + below(26)));
+        const std::size_t end = below(10);
+        bytes += end < 6 ? "\r\n" : end < 8 ? "\n" : end < 9 ? "\r" : "";
+    }
+    return bytes;
+}
+
+TEST(ListHealth, ReadsAsThePlainModelsDo) {
+    std::mt19937_64 random(20270103);
+    Sandbox board;
+    for (int round = 0; round < 120; ++round) {
+        const std::string bytes = round < 60 ? randomList(random, 2000, 30) : randomList(random, 700000, 20000);
+        SCOPED_TRACE("round " + std::to_string(round));
+        board.write("KESTRAN.DAT", bytes);
+        const ListHealth fast = examineList(board.at("KESTRAN.DAT"));
+        const ListHealth plain = examinePlainly(bytes);
+        EXPECT_EQ(fast.size, plain.size);
+        EXPECT_EQ(fast.records, plain.records);
+        EXPECT_EQ(fast.overLongLine, plain.overLongLine);
+        EXPECT_EQ(fast.hiddenCtrlZ, plain.hiddenCtrlZ);
+        EXPECT_EQ(fast.hiddenBytes, plain.hiddenBytes);
+        EXPECT_EQ(fast.unterminatedLastLine, plain.unterminatedLastLine);
+        EXPECT_EQ(fast.zeroRun, plain.zeroRun);
+        EXPECT_EQ(fast.zeroRunLength, plain.zeroRunLength);
+    }
+}
+
+}  // namespace
+}  // namespace kestran
