@@ -1,6 +1,7 @@
 #include "tests/faults/Launch.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pty.h>
 #include <sched.h>
 #include <signal.h>
@@ -54,7 +55,8 @@ std::vector<std::string> mergedEnvironment(const std::vector<std::string>& extra
     return merged;
 }
 
-[[noreturn]] void execKestran(const std::vector<std::string>& extra, std::vector<std::string> words = {}) {
+[[noreturn]] void execKestran(const std::vector<std::string>& extra, std::vector<std::string> words = {},
+                              const std::string& program = KESTRAN_BINARY) {
     std::vector<std::string> entries = mergedEnvironment(extra);
     std::vector<char*> pointers;
     for (std::string& entry : entries) pointers.push_back(entry.data());
@@ -63,7 +65,7 @@ std::vector<std::string> mergedEnvironment(const std::vector<std::string>& extra
     std::vector<char*> arguments;
     for (std::string& word : words) arguments.push_back(word.data());
     arguments.push_back(nullptr);
-    ::execve(KESTRAN_BINARY, arguments.data(), pointers.data());
+    ::execve(program.c_str(), arguments.data(), pointers.data());
     ::_exit(127);
 }
 
@@ -107,6 +109,11 @@ namespace {
         const rlimit limit{static_cast<rlim_t>(launch.fileSizeLimit), static_cast<rlim_t>(launch.fileSizeLimit)};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
     }
+    if (launch.umask >= 0) ::umask(static_cast<mode_t>(launch.umask));
+    if (launch.user >= 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(launch.group)) != 0 ||
+         ::setuid(static_cast<uid_t>(launch.user)) != 0))
+        ::_exit(127);
     if (launch.gate != nullptr) {
         // The gate opens when every copy of its other end is closed,
         // this child's own included.
@@ -115,7 +122,7 @@ namespace {
         while (::read(launch.gate->waitEnd(), &ignored, 1) < 0 && errno == EINTR) {
         }
     }
-    execKestran(launch.environment, launch.arguments);
+    execKestran(launch.environment, launch.arguments, launch.program.empty() ? KESTRAN_BINARY : launch.program);
 }
 
 }  // namespace

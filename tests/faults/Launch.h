@@ -47,6 +47,10 @@ struct Launch {
     std::string readOnlyMount{};             ///< bind-mounted read-only in a private namespace
     long fileSizeLimit = -1;                 ///< the largest file the run may write (ulimit -f), when set
     std::vector<std::string> arguments{};    ///< after kestran's name, as a sysop types them
+    int umask = -1;                          ///< the run's umask, when set
+    int user = -1;                           ///< the user id the run has, when set (the tests run as root)
+    int group = -1;                          ///< its group id, with user
+    std::string program{};                   ///< a copy of kestran to run instead of the build's, when set
 };
 
 /// The exit status of a child that could not set up its read-only mount.
