@@ -19,7 +19,9 @@ need_tools "$cpack" dpkg-deb setsid
 [ "$(id -u)" -ne 0 ] || need_tools setpriv
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestran-readme-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# The recipe's read-only node directory must be made writable again before
+# a user who is not root can remove what lies in it.
+trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
 chmod 755 "$work"
 
 # The two installs, as the README makes them.
