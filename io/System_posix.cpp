@@ -54,7 +54,7 @@ void giveToDirectoryOwner(int fd, const std::string& path) noexcept {
     const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     struct stat status {};
     if (::stat(directory.c_str(), &status) != 0 || status.st_uid == 0) return;
-    if (::fchown(fd, status.st_uid, status.st_gid) != 0) return;
+    [[maybe_unused]] const int kept = ::fchown(fd, status.st_uid, status.st_gid);
 }
 
 }  // namespace

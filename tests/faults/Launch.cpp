@@ -1,8 +1,8 @@
 #include "tests/faults/Launch.h"
 
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <grp.h>
+#include <linux/capability.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/prctl.h>
