@@ -8,10 +8,12 @@
 #include "check/CallerInfo.h"
 #include "check/Config.h"
 #include "check/OffenderTexts.h"
+#include "check/PhoneList.h"
 #include "check/PhoneNumber.h"
 #include "check/TextShape.h"
 #include "io/FileFailure.h"
 #include "io/HostPath.h"
+#include "io/TextFile.h"
 
 namespace kestran {
 
@@ -103,16 +105,19 @@ void checkPhone(CheckReport& report, const std::string& phone) {
     }
 }
 
-void checkDropFile(CheckReport& report, const Config& config, const std::optional<std::string>& path) {
+// The caller of the drop file, when a run would check him.
+using CheckedCaller = std::optional<CallerInfo>;
+
+CheckedCaller checkDropFile(CheckReport& report, const Config& config, const std::optional<std::string>& path) {
     const DropFileFormat format = dropFileFormat(config.dropFilePath);
     const std::string formatName = dropFileName(config.dropFilePath);
     if (format == DropFileFormat::WithoutPhone) {
         report.problem("drop file: a " + shown(formatName) +
                        " holds no phone number, so no caller is checked; configure the DOOR.SYS (or TRIBBS.SYS) "
                        "the host writes for the node");
-        return;
+        return std::nullopt;
     }
-    if (!path) return;
+    if (!path) return std::nullopt;
     const int needed = dropFileLinesNeeded(format);
     const std::string label = "drop file " + shown(*path) + ": ";
     const sys::EntryStatus entry = sys::entryStatus(*path);
@@ -120,11 +125,11 @@ void checkDropFile(CheckReport& report, const Config& config, const std::optiona
         report.problem(label +
                        "not found; the host writes it before each run: check line 1 of KESTRAN.CFG, or "
                        "run the check while a caller is on line");
-        return;
+        return std::nullopt;
     }
     if (entry.kind != sys::EntryKind::Regular) {
         report.problem(label + kindName(entry.kind) + ", not a regular file; every run fails");
-        return;
+        return std::nullopt;
     }
     CallerInfo caller;
     try {
@@ -135,15 +140,40 @@ void checkDropFile(CheckReport& report, const Config& config, const std::optiona
             lines = textShape(config.dropFilePath, needed).lines;
         } catch (const FileFailure&) {
             report.problem(label + "cannot be read; every run fails");
-            return;
+            return std::nullopt;
         }
         report.problem(label + std::to_string(lines) + " lines, a " + formatName + " has at least " +
                        std::to_string(needed) + "; the host did not finish it, or it is another format");
-        return;
+        return std::nullopt;
     }
     report.ok(label + "found, a " + formatName + " of " + std::to_string(needed) + " lines or more");
     report.note("caller: name " + quoted(defused(caller.name)) + ", place " + quoted(defused(caller.location)));
     checkPhone(report, caller.phone);
+    if (!carriesNumber(caller.phone)) return std::nullopt;
+    return caller;
+}
+
+// What a run for this caller would find on the list; nothing where the list
+// cannot be read, which the list's findings already said.
+void checkCallerOnList(CheckReport& report, const CallerInfo& caller) {
+    Outcome outcome;
+    try {
+        TextFile list = TextFile::openForReading(kPhoneListName);
+        outcome = lookUpCaller(list, caller);
+    } catch (const FileFailure&) {
+        return;
+    }
+    switch (outcome.kind) {
+    case Outcome::NewNumber:
+        return;
+    case Outcome::ReturningMember:
+        report.ok("caller: a returning member, the caller's own record is on the list; a run writes nothing");
+        return;
+    case Outcome::Duplicate:
+        report.note("caller: the number is on the list in another account's line, " +
+                    quoted(defused(outcome.listedBefore)) + "; a run catches this caller");
+        return;
+    }
 }
 
 }  // namespace
@@ -155,8 +185,13 @@ int runSetupCheck() {
         HostPaths hostPaths;
         const ConfigState state = checkConfiguration(report, config, hostPaths);
         if (state == ConfigState::Missing) return report.finish();
-        if (state == ConfigState::Loaded) checkDropFile(report, config, hostPaths[1]);
-        if (const std::optional<LockTarget> target = checkPhoneList(report)) checkLocking(report, *target);
+        CheckedCaller caller;
+        if (state == ConfigState::Loaded) caller = checkDropFile(report, config, hostPaths[1]);
+        if (const std::optional<LockTarget> target = checkPhoneList(report)) {
+            if (caller && sys::entryStatus(hostPath(kPhoneListName)).kind == sys::EntryKind::Regular)
+                checkCallerOnList(report, *caller);
+            checkLocking(report, *target);
+        }
         if (state == ConfigState::Loaded) {
             for (int line = 2; line <= 4; ++line)
                 if (hostPaths[line]) checkRecordFile(report, kRoles[line - 1], *hostPaths[line]);

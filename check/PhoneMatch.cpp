@@ -85,6 +85,19 @@ std::size_t findUpperCased(std::string_view text, std::string_view upperPhone) {
     return findPhone(text, PhoneTest(upperPhone), search, fits);
 }
 
+std::string ownRecordStart(std::string_view phone, std::string_view name) {
+    std::string start = upperCaseAscii(std::string(phone) + " " + std::string(name) + " Calling From ");
+    start.erase(std::remove(start.begin(), start.end(), '\0'), start.end());
+    return start;
+}
+
+bool beginsWith(std::string_view line, std::string_view upperStart) {
+    return line.size() >= upperStart.size() &&
+        std::equal(upperStart.begin(), upperStart.end(), line.begin(), [](char wanted, char c) {
+               return upperAscii(c) == wanted;
+           });
+}
+
 bool lineMatches(std::string_view line, std::string_view upperPhone) {
     return !line.empty() && findUpperCased(line, upperPhone) != std::string_view::npos;
 }

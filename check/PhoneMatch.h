@@ -23,6 +23,15 @@ std::size_t findUpperCased(std::string_view text, std::string_view upperPhone);
 /// empty line never matches; an empty phone matches every other line.
 bool lineMatches(std::string_view line, std::string_view upperPhone);
 
+/// The start of the record a run writes for this caller (the phone, a
+/// space, the name and " Calling From "), as a list line read back holds
+/// it: NULs dropped, a to z turned to A to Z.
+std::string ownRecordStart(std::string_view phone, std::string_view name);
+
+/// True when the line, with a to z turned to A to Z, begins with the
+/// upper-cased start of an own record.
+bool beginsWith(std::string_view line, std::string_view upperStart);
+
 /// Reads the list line by line from its read position until a line matches
 /// the phone (that line as readLine gives it, the list then read just past
 /// it) or the data ends (nothing). Throws FileFailure where readLine would.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs kestran twice on a scratch copy of the example board: the first call
-# is a new caller, the second the same caller again, which is caught as a
-# second account. The example board itself is never written to.
+# Runs kestran three times on a scratch copy of the example board: a new
+# caller (recorded), the same caller again (a returning member: nothing is
+# written), and another caller who gives her number (caught as a second
+# account). The example board itself is never written to.
 #
 # In a source checkout it first installs what building needs when it is
 # missing (Debian packages) and builds kestran in build/; an installed copy
@@ -25,12 +26,15 @@ cp -R "$here/board/." "$scratch"
 cd "$scratch"
 
 # Each run clears the screen it belongs to; without a controlling terminal
-# (setsid) both runs stay readable one after the other.
+# (setsid) the runs stay readable one after the other.
 run() { setsid -w "$binary" | cat; }
 
 echo "== First logon of Jane Q. Caller (a new number) =="
 run
-echo "== Her second logon (a known number) =="
+echo "== Her next logon (a returning member) =="
+run
+echo "== Bob Baker signs up with her number (a second account) =="
+printf '%s\r\n' 'KESTRAN DEMO BBS' 'Bob Baker' 38400 N 0 10 Y 555-0142 'Eugene, OR' ANSI >NODE1/TRIBBS.SYS
 run
 for file in KESTRAN.DAT JOKER.DAT CALLERS.LOG SYSOP.BBS; do
     echo "== $file =="

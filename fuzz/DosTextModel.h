@@ -118,4 +118,14 @@ inline bool lineHolds(const std::string& line, const std::string& phone) {
     return upperCased(line).find(upperCased(phone)) != std::string::npos;
 }
 
+// True when the line, as the reader gives it, is the caller's own record:
+// it begins with the record a run writes for him, up to the place, with
+// letters in either case and NULs dropped from what the caller gave.
+inline bool isOwnRecord(const std::string& line, const std::string& phone, const std::string& name) {
+    std::string start;
+    for (char c : phone + " " + name + " Calling From ")
+        if (c != '\0') start += c;
+    return upperCased(line).rfind(upperCased(start), 0) == 0;
+}
+
 }  // namespace kestran::fuzz

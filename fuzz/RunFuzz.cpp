@@ -177,6 +177,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (((caseFlips >> i) & 1) && ((spelled[i] | 0x20) >= 'a' && (spelled[i] | 0x20) <= 'z'))
                 spelled[i] = static_cast<char>(spelled[i] ^ 0x20);
         list += "\r\n" + input.ConsumeRandomLengthString(20) + spelled;
+        // Often the caller's own record, when nothing came before the number.
+        if (input.ConsumeBool()) list += " " + name + " Calling From " + input.ConsumeRandomLengthString(10);
+        list += input.ConsumeRandomLengthString(1000);
     }
 
     std::optional<std::string> before[5];
@@ -209,32 +212,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int i = 1; i < 5; ++i) require(after[i] == before[i]);
         return 0;
     }
+    // The first line holding the number is the evidence unless a line is
+    // the caller's own record; after that first line the rest is read for
+    // an own record only, and a line that cannot be read leaves it so.
     bool listRead = false;
     bool duplicate = false;
+    bool returning = false;
     std::string matched;
     if (callerRead) {
         ModelReader scan{before[1].value_or("")};
         listRead = true;
         std::string line;
-        while (!scan.atEnd() && !duplicate) {
+        while (!scan.atEnd() && !returning) {
             if (scan.readLine(line) != ModelReader::Result::Line) {
-                listRead = false;
+                listRead = duplicate;
                 break;
             }
-            duplicate = lineHolds(line, phone);
-            if (duplicate) matched = line;
+            if (!lineHolds(line, phone)) continue;
+            if (isOwnRecord(line, phone, name)) {
+                returning = true;
+                duplicate = false;
+            } else if (!duplicate) {
+                duplicate = true;
+                matched = line;
+            }
         }
     }
 
     bool failed = !callerRead || !listRead;
     require(holds(screen, "TRIBBS.SYS NOT FOUND IN PATH SPECIFIED IN KESTRAN.CFG!!!") == failed);
     require(holds(screen, "PERFECT EXECUTION!") == !failed);
-    require(holds(screen, "NO DUPLICATE NUMBER FOUND") == (!failed && !duplicate));
+    require(holds(screen, "NO DUPLICATE NUMBER FOUND") == (!failed && !duplicate && !returning));
+    require(holds(screen, "KNOWN CALLER.... NUMBER ALREADY IN KESTRAN.DAT") == (!failed && returning));
     require(holds(screen, "DUPLICATE PHONE NUMBER!!") == (!failed && duplicate));
 
     if (!callerRead) {
         require(after[1] == before[1]);  // not even created
-    } else if (failed || duplicate) {
+    } else if (failed || duplicate || returning) {
         require(after[1] == before[1].value_or(""));
     } else {
         const std::string record = (phone + " " + name + " Calling From " + location).substr(0, kMaxLine);

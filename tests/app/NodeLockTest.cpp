@@ -20,7 +20,7 @@ TEST(NodeLock, ARunWaitsForTheNodeHoldingTheListAndThenGoesOn) {
         SCOPED_TRACE(known ? "known number" : "new number");
         Sandbox board;
         setUpBoard(board, "555-0100");
-        const std::string list = known ? "555-0100 JOHN SMITH Calling From ANYTOWN\r\n" : "555-0199 A Calling From B\r\n";
+        const std::string list = known ? "555-0100 MARY SMITH Calling From ANYTOWN\r\n" : "555-0199 A Calling From B\r\n";
         board.write("KESTRAN.DAT", list);
 
         auto lock = std::make_unique<HeldLock>(board.at("KESTRAN.DAT"));

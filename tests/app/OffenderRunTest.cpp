@@ -13,7 +13,7 @@ namespace {
 
 using namespace testing;
 
-const std::string kKnownList = "555-0100 JOHN SMITH Calling From ANYTOWN\r\n";
+const std::string kKnownList = "555-0100 MARY SMITH Calling From ANYTOWN\r\n";
 
 // Counts how often text occurs in bytes.
 std::size_t occurrences(const std::string& bytes, const std::string& text) {
@@ -65,7 +65,7 @@ TEST(RunOffender, WritesTheExactReportAndNoticeForTheClockItReads) {
     expectCleanRun(run);
     ASSERT_EQ(run.output, screenOf(Ending::Duplicate)) << "is faketime installed?";
 
-    const std::string listed = "555-0100 JOHN SMITH Calling From ANYTOWN";
+    const std::string listed = "555-0100 MARY SMITH Calling From ANYTOWN";
     std::vector<std::string> log = reportLines("JOHN SMITH", "555-0100", listed, "03-07-2026", "24:00:00");
     log.insert(log.begin(), "OLD");
     EXPECT_EQ(board.read("CALLERS.LOG"), dosLines(log));

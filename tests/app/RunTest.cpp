@@ -133,7 +133,6 @@ TEST(RunCallerAndList, AKnownNumberIsADuplicateAndLeavesTheListAlone) {
         std::string list;
         std::string phone;
     } cases[] = {
-        {"the same record", "555-0100 JOHN SMITH Calling From ANYTOWN\r\n", "555-0100"},
         {"part of a number", "555-0100 JOHN SMITH Calling From ANYTOWN\r\n", "0100"},
         {"letter case does not matter", "AB12 X Calling From Y\r\n", "ab12"},
         {"a match in the name", "1 Jo Smith Calling From Y\r\n", "SMITH"},
@@ -153,6 +152,82 @@ TEST(RunCallerAndList, AKnownNumberIsADuplicateAndLeavesTheListAlone) {
         EXPECT_EQ(run.output, screenOf(Ending::Duplicate));
         EXPECT_EQ(board.read("KESTRAN.DAT"), c.list);
     }
+}
+
+// A member logs on again and again: only a line that begins as the record a
+// run writes for her (phone, name, " Calling From ", letters in any case)
+// is hers; every other line holding the number is another account's.
+TEST(RunCallerAndList, OnlyTheCallersOwnRecordMakesAReturningMember) {
+    const std::string name = "John Smith";
+    const std::string phone = "555-0100";
+    const std::string mary = "555-0100 MARY SMITH Calling From SALEM";
+    const std::string own = "555-0100 John Smith Calling From ANYTOWN";
+    const std::string longName(TextFile::kMaxLineLength - 20, 'N');
+    const std::string cutRecord = ("555-0100 " + longName + " Calling From ANYTOWN").substr(0, TextFile::kMaxLineLength);
+    struct Case {
+        const char* what;
+        std::string list;
+        std::string callerName;
+        std::string callerPhone;
+        std::string listedBefore;  // empty for a returning member
+    } cases[] = {
+        {"the record as a run writes it", own + "\r\n", name, phone, ""},
+        {"letters in another case", "ab-0100 JOHN SMITH calling from ANYTOWN\r\n", name, "AB-0100", ""},
+        {"another place", "555-0100 John Smith Calling From PORTLAND, OR\r\n", name, phone, ""},
+        {"no place, last line unended", "1\r\n555-0100 John Smith Calling From ", name, phone, ""},
+        {"NULs in the record are dropped", "555-01" + std::string(1, '\0') + "00 John Smith" + std::string(1, '\0') + " Calling From X\n", name, phone,
+         ""},
+        {"after another account's line", mary + "\r\n" + own + "\r\n", name, phone, ""},
+        {"a name that is a prefix of hers", "555-0100 John Smit Calling From ANYTOWN\r\n" + own + "\r\n" , name,
+         phone, ""},
+        {"a name the caller's is a prefix of", "555-0100 John Smithson Calling From ANYTOWN\r\n", name, phone,
+         "555-0100 John Smithson Calling From ANYTOWN"},
+        {"another name only", mary + "\r\n", name, phone, mary},
+        {"a name that ends like hers", "555-0100 Big John Smith Calling From ANYTOWN\r\n", name, phone,
+         "555-0100 Big John Smith Calling From ANYTOWN"},
+        {"an extra space", "555-0100 John  Smith Calling From ANYTOWN\r\n", name, phone,
+         "555-0100 John  Smith Calling From ANYTOWN"},
+        {"Calling  From", "555-0100 John Smith Calling  From ANYTOWN\r\n", name, phone,
+         "555-0100 John Smith Calling  From ANYTOWN"},
+        {"the number with a prefix", "1-555-0100 John Smith Calling From ANYTOWN\r\n", name, phone,
+         "1-555-0100 John Smith Calling From ANYTOWN"},
+        {"the first match names the evidence", mary + "\r\n555-0100 X Calling From Y\r\n", name, phone, mary},
+        {"her record behind an early Ctrl-Z is not read", mary + "\r\n\x1a" + std::string(130, '7') + own + "\r\n",
+         name, phone, mary},
+        {"a line over the limit after the first match", mary + "\r\n" + std::string(40000, 'x') + "\r\n" + own + "\r\n",
+         name, phone, mary},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sandbox board;
+        board.write("KESTRAN.CFG", kGoodConfig);
+        board.write("TRIBBS.SYS", dropFile(c.callerName, c.callerPhone));
+        board.write("KESTRAN.DAT", c.list);
+        const std::map<std::string, std::string> before = maskedFiles(board);
+        auto run = runKestran(board.path());
+        expectCleanRun(run);
+        std::map<std::string, std::string> expected = before;
+        if (c.listedBefore.empty()) {
+            EXPECT_EQ(run.output, screenOf(Ending::ReturningMember));
+        } else {
+            EXPECT_EQ(run.output, screenOf(Ending::Duplicate));
+            expected["JOKER.DAT"] = dosLines({c.callerName});
+            expected["CALLERS.LOG"] = maskedReport(c.callerName, c.callerPhone, c.listedBefore);
+            expected["SYSOP.ANS"] = maskedNotice(c.callerName, c.callerPhone, c.listedBefore);
+        }
+        EXPECT_EQ(maskedFiles(board), expected);
+    }
+
+    // A caller so long that his record was cut short of " Calling From "
+    // has no own record: the cut line is another account's as far as the
+    // list can tell, and the run catches him.
+    Sandbox board;
+    board.write("KESTRAN.CFG", kGoodConfig);
+    board.write("TRIBBS.SYS", dropFile(longName, phone));
+    board.write("KESTRAN.DAT", cutRecord + "\r\n");
+    EXPECT_EQ(runKestran(board.path()).output, screenOf(Ending::Duplicate));
+    EXPECT_EQ(board.read("KESTRAN.DAT"), cutRecord + "\r\n");
+    EXPECT_EQ(board.read("JOKER.DAT"), dosLines({longName}));
 }
 
 TEST(RunCallerAndList, AnUnreadableListFailsWithTheDropFileMessage) {
@@ -188,7 +263,7 @@ TEST(RunCallerAndList, AnOverlongRecordIsCutSoThatTheListStaysReadable) {
     EXPECT_EQ(runKestran(board.path()).output, screenOf(Ending::Duplicate));
 }
 
-TEST(RunDropFile, EachHostFormatGivesTheCallerThenCatchesHimTheSecondTime) {
+TEST(RunDropFile, EachHostFormatRecordsTheCallerKnowsHerAgainAndCatchesAnotherWithHerNumber) {
     struct Case {
         const char* name;
         std::string configured;  // line 1 of the configuration
@@ -229,9 +304,15 @@ TEST(RunDropFile, EachHostFormatGivesTheCallerThenCatchesHimTheSecondTime) {
         EXPECT_EQ(first.output, screenOf(Ending::NewNumber));
         EXPECT_EQ(board.read("KESTRAN.DAT"), "555-0142 Jane Q. Caller Calling From Salem, OR\r\n");
 
-        auto second = runKestran(board.path());
-        EXPECT_EQ(second.output, screenOf(Ending::Duplicate));
-        EXPECT_EQ(board.read("JOKER.DAT"), "Jane Q. Caller\r\n");
+        auto again = runKestran(board.path());
+        EXPECT_EQ(again.output, screenOf(Ending::ReturningMember));
+        EXPECT_EQ(board.read("KESTRAN.DAT"), "555-0142 Jane Q. Caller Calling From Salem, OR\r\n");
+        EXPECT_FALSE(board.exists("JOKER.DAT"));
+
+        board.write(c.onDisk, hostDropFile(c.layout, c.lineCount, c.lineEnd, "Jim Other", "555-0142", "Salem, OR"));
+        auto other = runKestran(board.path());
+        EXPECT_EQ(other.output, screenOf(Ending::Duplicate));
+        EXPECT_EQ(board.read("JOKER.DAT"), "Jim Other\r\n");
     }
 }
 

@@ -203,6 +203,16 @@ TEST(SetupCheck, SetUpsThatWorkAsTheyAreGiveNoProblem) {
              fs::create_symlink("SHARED.DAT", board.at("KESTRAN.DAT"));
          },
          "KESTRAN.DAT: 27 bytes, 1 record", true},
+        {"the caller's own record on the list, behind another's",
+         [](const Sandbox& board) {
+             board.write("KESTRAN.DAT", "555-0100 MARY SMITH Calling From X\r\n555-0100 john smith Calling From Y\r\n");
+         },
+         "caller: a returning member, the caller's own record is on the list; a run writes nothing"},
+        {"another account's record holding the number",
+         [](const Sandbox& board) { board.write("KESTRAN.DAT", "555-0100 MARY SMITH Calling From X\r\n"); },
+         "caller: the number is on the list in another account's line, \"555-0100 MARY SMITH Calling From X\"; a "
+         "run catches this caller",
+         false, "note"},
     };
     for (const SetUpCase& setUp : cases) expectCheck(setUp, "ok", 0);
 }

@@ -168,6 +168,7 @@ TEST(Appends, FilesCreatedUnderAUmaskWithoutWriteBitsCanBeWritten) {
     // The run's own umask only: the test's files, its output among them,
     // are made as usual.
     expectRun(runIn(board, {.umask = 0222}), Ending::NewNumber);
+    board.write("TRIBBS.SYS", dropFile("ANOTHER CALLER", kPhone));
     expectRun(runIn(board, {.umask = 0222}), Ending::Duplicate);
     for (const char* name : {"KESTRAN.DAT", "JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS"}) {
         SCOPED_TRACE(name);
@@ -225,6 +226,7 @@ TEST(Appends, FilesRootCreatesInAHostUsersDirectoryBelongToItsOwner) {
             giveTo(board.at("LOGS"), logs);
         }
         expectRun(runIn(board, {.program = program}), Ending::NewNumber);
+        board.write("TRIBBS.SYS", dropFile("ANOTHER CALLER", kPhone));
         expectRun(runIn(board, {.program = program}), Ending::Duplicate);
         for (const char* name : {"KESTRAN.DAT", "JOKER.DAT", "SYSOP.ANS"})
             EXPECT_EQ(ownerOf(board.at(name)), expected) << name;
@@ -235,13 +237,15 @@ TEST(Appends, FilesRootCreatesInAHostUsersDirectoryBelongToItsOwner) {
         // caller recorded, in the files root created.
         const Launch asHost{
             .user = static_cast<int>(host.user), .group = static_cast<int>(host.group), .program = program};
+        board.write("TRIBBS.SYS", dropFile("A THIRD CALLER", kPhone));
         expectRun(runIn(board, asHost), Ending::Duplicate);
         board.write("TRIBBS.SYS", dropFile("JANE Q CALLER", "555-0142"));
         expectRun(runIn(board, asHost), Ending::NewNumber);
         EXPECT_EQ(board.read("KESTRAN.DAT"), recordOf(kName, kPhone) + recordOf("JANE Q CALLER", "555-0142"));
-        EXPECT_EQ(board.read("JOKER.DAT"), dosLines({kName, kName}));
-        const std::string report = maskedReport(kName, kPhone, kPhone + " " + kName + " Calling From ANYTOWN");
-        EXPECT_EQ(masked(board.read("LOGS/CALLERS.LOG")), report + report);
+        EXPECT_EQ(board.read("JOKER.DAT"), dosLines({"ANOTHER CALLER", "A THIRD CALLER"}));
+        const std::string listed = kPhone + " " + kName + " Calling From ANYTOWN";
+        EXPECT_EQ(masked(board.read("LOGS/CALLERS.LOG")),
+                  maskedReport("ANOTHER CALLER", kPhone, listed) + maskedReport("A THIRD CALLER", kPhone, listed));
     }
 }
 

@@ -121,8 +121,17 @@ for name in JOKER.DAT CALLERS.LOG SYSOP.BBS; do
     [ ! -e "$board/$name" ] || fail "a new caller left $name"
 done
 
-# Second logon of the same caller: caught, three records, list unchanged.
+# Her next logon: a returning member, nothing written.
 cp "$board/KESTRAN.DAT" "$work/list-after-first"
+run "$board" "$work/again"
+{ header; dos "" "KNOWN CALLER.... NUMBER ALREADY IN KESTRAN.DAT"; success_and_credits; } | expect "$work/again"
+expect "$board/KESTRAN.DAT" <"$work/list-after-first"
+for name in JOKER.DAT CALLERS.LOG SYSOP.BBS; do
+    [ ! -e "$board/$name" ] || fail "a returning member left $name"
+done
+
+# Another caller with her number: caught, three records, list unchanged.
+printf '%s\r\n' 'KESTRAN DEMO BBS' 'Bob Baker' 38400 N 0 10 Y 555-0142 'Eugene, OR' ANSI >"$board/NODE1/TRIBBS.SYS"
 run "$board" "$work/second"
 {
     header
@@ -135,9 +144,9 @@ run "$board" "$work/second"
     success_and_credits
 } | expect "$work/second"
 expect "$board/KESTRAN.DAT" <"$work/list-after-first"
-dos "Jane Q. Caller" | expect "$board/JOKER.DAT"
+dos "Bob Baker" | expect "$board/JOKER.DAT"
 [ "$(grep -c $'\r$' "$board/CALLERS.LOG")" -eq 9 ] || fail "CALLERS.LOG does not hold one nine-line report"
-grep -q $'^Found Jane Q. Caller Trying To Gain A Second Account On [0-9][0-9]-[0-9][0-9]-[0-9]\\{4\\}\r$' \
+grep -q $'^Found Bob Baker Trying To Gain A Second Account On [0-9][0-9]-[0-9][0-9]-[0-9]\\{4\\}\r$' \
     "$board/CALLERS.LOG" || fail "CALLERS.LOG lacks the report line"
 [ "$(grep -c $'\r$' "$board/SYSOP.BBS")" -eq 17 ] || fail "SYSOP.BBS does not hold one seventeen-line notice"
 [ "$(head -n 1 "$board/SYSOP.BBS")" = $'@CLS@\r' ] || fail "SYSOP.BBS does not start with @CLS@"
@@ -148,7 +157,8 @@ demo_status=0
 (cd "$work" && PATH="$work/root/usr/bin:$PATH" TMPDIR="$work" setsid -w bash "$examples/demo.sh" \
     </dev/null >"$work/demo" 2>&1) || demo_status=$?
 [ "$demo_status" -eq 0 ] || { cat "$work/demo" >&2; fail "demo.sh exited with status $demo_status"; }
-grep -qF "DUPLICATE PHONE NUMBER!!" "$work/demo" || fail "demo.sh did not catch the second logon"
+grep -qF "KNOWN CALLER...." "$work/demo" || fail "demo.sh did not know her at her next logon"
+grep -qF "DUPLICATE PHONE NUMBER!!" "$work/demo" || fail "demo.sh did not catch the other caller"
 [ ! -e "$examples/board/JOKER.DAT" ] || fail "demo.sh wrote into the installed example board"
 
 # The manual page: mandoc reports nothing, and man renders it without a

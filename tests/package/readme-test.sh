@@ -77,8 +77,8 @@ for install in source package; do
     new_root "$root"
     bbs=$root/srv/kestran
 
-    # The worked example: set-up, a first logon on node 1 and its log, a
-    # second on node 2.
+    # The worked example: set-up, her first logon on node 1 and its log,
+    # her next one there, and Bob Baker's with her number on node 2.
     block "useradd --system --user-group --no-create-home bbs" | as_tested "$root" "$work/$install" | run_as_user ||
         fail "$install: the worked example's set-up failed"
     block "printf '%s\\r\\n' 'KESTRAN DEMO BBS' 'Jane Q. Caller' 38400 N 0 10 Y 555-0142 'Springfield, OR' ANSI \\" |
@@ -87,13 +87,22 @@ for install in source package; do
     expect_start "$work/first" "$install: the first logon's screen is not the README's"
     printf '%s\r\n' "555-0142 Jane Q. Caller Calling From Springfield, OR" | cmp -s - "$bbs/KESTRAN.DAT" ||
         fail "$install: KESTRAN.DAT is not the README's line"
-    echo "cp $bbs/node1/TRIBBS.SYS $bbs/node2/ && $bbs/kestran.sh 2 && cat $bbs/node2/kestran.log" |
-        run_as_user >"$work/second" || fail "$install: the second logon failed"
-    { echo "CHECKING FOR DUPE ACCOUNT......."; block "DUPLICATE PHONE NUMBER!! SECOND ACCOUNT WILL BE TERMINATED!!" |
+    # Her next logon, on node 1 again: what it added to node 1's log.
+    logged=$(wc -c <"$bbs/node1/kestran.log")
+    echo "$bbs/kestran.sh 1" | run_as_user || fail "$install: her next logon failed"
+    tail -c +$((logged + 1)) "$bbs/node1/kestran.log" >"$work/second"
+    { echo "CHECKING FOR DUPE ACCOUNT......."; block "KNOWN CALLER.... NUMBER ALREADY IN KESTRAN.DAT" |
         sed '1i\\'; } >"$work/want"
     tail -n +3 "$work/second" >"$work/second.body"
-    expect_start "$work/second.body" "$install: the second logon's screen is not the README's"
-    printf 'Jane Q. Caller\r\n' | cmp -s - "$bbs/JOKER.DAT" || fail "$install: JOKER.DAT is not the README's"
+    expect_start "$work/second.body" "$install: her next logon's screen is not the README's"
+    [ ! -e "$bbs/JOKER.DAT" ] || fail "$install: her next logon wrote JOKER.DAT"
+    block "printf '%s\\r\\n' 'KESTRAN DEMO BBS' 'Bob Baker' 38400 N 0 10 Y 555-0142 'Eugene, OR' ANSI \\" |
+        as_tested "$root" "$work/$install" | run_as_user >"$work/third" || fail "$install: Bob Baker's logon failed"
+    { echo "CHECKING FOR DUPE ACCOUNT......."; block "DUPLICATE PHONE NUMBER!! SECOND ACCOUNT WILL BE TERMINATED!!" |
+        sed '1i\\'; } >"$work/want"
+    tail -n +3 "$work/third" >"$work/third.body"
+    expect_start "$work/third.body" "$install: Bob Baker's screen is not the README's"
+    printf 'Bob Baker\r\n' | cmp -s - "$bbs/JOKER.DAT" || fail "$install: JOKER.DAT is not the README's"
     block "***********************************************" | mask >"$work/want"
     mask "$bbs/CALLERS.LOG" >"$work/log.masked"
     expect_start "$work/log.masked" "$install: CALLERS.LOG is not the README's"

@@ -34,7 +34,7 @@ const std::vector<ShownLine> kDuplicateRun =
     joined({kHeader, kDuplicate, kBoxStart, kAddingReport, kCreatingNotice, kBoxBottom, kSuccessTail, kCredits});
 
 const char* const kKnownNumber = "555-0100";
-const std::string kPhoneList = "555-0100 JOHN SMITH Calling From ANYTOWN\r\n";
+const std::string kPhoneList = "555-0100 MARY SMITH Calling From ANYTOWN\r\n";
 
 std::string configuration(const std::string& nameList = "JOKER.DAT", const std::string& callersLog = "CALLERS.LOG",
                           const std::string& sysopScreen = "SYSOP.ANS") {
@@ -50,7 +50,13 @@ std::map<std::string, std::string> boardFiles(const std::string& config, const s
     return {{"KESTRAN.CFG", config}, {"TRIBBS.SYS", dropFile(phone)}, {"KESTRAN.DAT", kPhoneList}};
 }
 
-// A board whose caller is already on the phone list.
+// The board with the caller's own record behind the other account's.
+std::map<std::string, std::string> withOwnRecord(std::map<std::string, std::string> files) {
+    files["KESTRAN.DAT"] += "555-0100 JOHN SMITH Calling From ANYTOWN\r\n";
+    return files;
+}
+
+// A board whose caller's number another account holds on the phone list.
 void setUpDuplicate(const Sandbox& sandbox) {
     for (const auto& [name, bytes] : boardFiles(configuration(), kKnownNumber)) sandbox.write(name, bytes);
 }
@@ -123,6 +129,8 @@ TEST(ScreenRun, EveryKindOfRunShowsItsLinesInPlaceInTheirColours) {
         {"no drop file", {{"KESTRAN.CFG", configuration()}}, joined({kHeader, kDropFileFailure, kCredits})},
         {"a new number", boardFiles(configuration(), "555-0199"),
          joined({kHeader, kNewNumber, kSuccessTail, kCredits})},
+        {"a returning member", withOwnRecord(boardFiles(configuration(), kKnownNumber)),
+         joined({kHeader, kKnownCaller, kSuccessTail, kCredits})},
         {"a duplicate", boardFiles(configuration(), kKnownNumber), kDuplicateRun},
         {"a caller without a number", boardFiles(configuration(), " - "), joined({kHeader, kNoNumber, kCredits})},
         {"the name list in a missing directory", boardFiles(configuration("MISSING\\JOKER.DAT"), kKnownNumber),
@@ -252,7 +260,7 @@ TEST(ScreenNotice, TheAnsiNoticeShowsInItsColoursWhenTypedOut) {
     // Its text is the plain form's, line for line, with no code left.
     const std::vector<std::string> text =
         testing::noticeLines(NoticeForm::Plain, "JOHN SMITH", kKnownNumber,
-                             "555-0100 JOHN SMITH Calling From ANYTOWN", "MM-DD-YYYY", "HH:MM:SS");
+                             "555-0100 MARY SMITH Calling From ANYTOWN", "MM-DD-YYYY", "HH:MM:SS");
     for (std::size_t row = 0; row < 25; ++row) {
         const std::string shown = testing::masked(testing::rowText(run.screen.rows[row]));
         EXPECT_EQ(shown, row < text.size() ? text[row] : "") << "row " << row << "\n" << testing::dump(run.screen);
@@ -273,7 +281,7 @@ TEST(ScreenNotice, TheAnsiNoticeShowsInItsColoursWhenTypedOut) {
         {2, 31, "ATTENTION SYSOP!", 4, 8},
         {7, 0, "Found JOHN SMITH Trying To Gain A Second Account On", 15, 0},
         {8, 0, "Using The Phone Number 555-0100 And Added This Account To JOKER.DAT!!", 15, 0},
-        {9, 0, "Listed Before As: 555-0100 JOHN SMITH Calling From ANYTOWN", 15, 0},
+        {9, 0, "Listed Before As: 555-0100 MARY SMITH Calling From ANYTOWN", 15, 0},
         {10, 0, "Time Was", 15, 0},
         {15, 28, "Press Enter To Continue", 8, 0},
     };

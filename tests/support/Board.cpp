@@ -19,6 +19,8 @@ std::string screenOf(Ending ending) {
         return kHeader + kDuplicate + kBoxStart + kAddingReport + kCreatingNotice + kSysopScreenFailure + kCredits;
     case Ending::NewNumber:
         return kHeader + kNewNumber + kSuccessTail + kCredits;
+    case Ending::ReturningMember:
+        return kHeader + kKnownCaller + kSuccessTail + kCredits;
     case Ending::Duplicate:
         return kHeader + kDuplicate + kBoxStart + kAddingReport + kCreatingNotice + kBoxBottom + kSuccessTail +
                kCredits;

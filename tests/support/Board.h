@@ -25,6 +25,7 @@ inline std::string noNumberIn(const std::string& dropFileName) { return plainLin
 inline const std::string kNoNumber = noNumberIn("TRIBBS.SYS");
 inline const std::string kNoNumberInDoorSys = noNumberIn("DOOR.SYS");
 inline const std::string kNewNumber = plainLines(shown::kNewNumber);
+inline const std::string kKnownCaller = plainLines(shown::kKnownCaller);
 inline const std::string kDuplicate = plainLines(shown::kDuplicate);
 inline const std::string kBoxStart = plainLines(shown::kBoxStart);
 inline const std::string kAddingReport = plainLines(shown::kAddingReport);
@@ -88,8 +89,8 @@ inline const std::string kName = "JOHNATHAN QUINCY ADAMS SMITH";  // long enough
 inline const std::string kPhone = "555-0100";
 
 /// How a run ends: in the failure lines of one of the five phases, or well
-/// for a new or a known number.
-enum class Ending { Configuration, CallerAndList, NameList, CallersLog, SysopScreen, NewNumber, Duplicate };
+/// for a new number, a returning member or a duplicate.
+enum class Ending { Configuration, CallerAndList, NameList, CallersLog, SysopScreen, NewNumber, ReturningMember, Duplicate };
 
 /// Everything a run with that ending shows on redirected standard output.
 std::string screenOf(Ending ending);

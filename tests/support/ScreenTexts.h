@@ -55,6 +55,10 @@ inline const std::vector<ShownLine> kNewNumber = {
     {kWhite, ""},
     {kLightCyan, "NO DUPLICATE NUMBER FOUND.... ADDING NUMBER TO KESTRAN.DAT"},
 };
+inline const std::vector<ShownLine> kKnownCaller = {
+    {kWhite, ""},
+    {kLightCyan, "KNOWN CALLER.... NUMBER ALREADY IN KESTRAN.DAT"},
+};
 inline const std::vector<ShownLine> kDuplicate = {
     {kRed, ""},
     {kRed, "DUPLICATE PHONE NUMBER!! SECOND ACCOUNT WILL BE TERMINATED!!"},

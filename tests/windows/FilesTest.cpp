@@ -16,7 +16,7 @@ namespace {
 
 using namespace testing;
 
-const std::string kKnownList = "555-0100 JOHN SMITH Calling From ANYTOWN\r\n";
+const std::string kKnownList = "555-0100 MARY SMITH Calling From ANYTOWN\r\n";
 
 // A device may take the offender records a sysop does not want; it is
 // never read as the drop file.

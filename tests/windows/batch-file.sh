@@ -4,10 +4,10 @@
 # links, two node directories with their links and their KESTRAN.CFG (typed
 # into Notepad, which ends the lines in CR LF), and the check of node 1.
 # Every batch run starts with ERRORLEVEL 1, as a host's earlier command may
-# leave it: node 1's caller is recorded in the shared list, the same caller
-# on node 2 is caught, and a node without a directory runs nothing; each
-# ends with status 0 and shows nothing. C:\KESTRAN and C:\BBS are scratch
-# folders, reached through wine's Z: drive.
+# leave it: node 1's caller is recorded in the shared list, another caller
+# with that number on node 2 is caught, and a node without a directory
+# runs nothing; each ends with status 0 and shows nothing. C:\KESTRAN and
+# C:\BBS are scratch folders, reached through wine's Z: drive.
 #   batch-file.sh WINDOWS_KESTRAN WINE
 set -euo pipefail
 windows=$(realpath "$1") wine=$2
@@ -48,11 +48,9 @@ done
 block '@echo off' >"$folder/KESTRAN.BAT"
 grep -qF "$dos_scratch\\KESTRAN\\NODE%1" "$folder/KESTRAN.BAT" || fail "the batch file does not name the scratch folder"
 
-# The host writes the same caller's DOOR.SYS for both nodes.
-for node in NODE1 NODE2; do
-    printf '%s\r\n' COM1: 38400 8 1 19200 Y Y Y Y 'JANE Q CALLER' 'SPRINGFIELD, OR' 555-0142 \
-        >"$scratch/BBS/$node/DOOR.SYS"
-done
+# The host writes a DOOR.SYS for each node: two callers with one number.
+printf '%s\r\n' COM1: 38400 8 1 19200 Y Y Y Y 'JANE Q CALLER' 'SPRINGFIELD, OR' 555-0142 >"$scratch/BBS/NODE1/DOOR.SYS"
+printf '%s\r\n' COM1: 38400 8 1 19200 Y Y Y Y 'BOB BAKER' 'EUGENE, OR' 555-0142 >"$scratch/BBS/NODE2/DOOR.SYS"
 # Step 5, the check of node 1.
 block 'cd /d C:\KESTRAN\NODE1' >"$scratch/check.bat"
 run_batch "$scratch/check.bat" || fail "the check of node 1 found a problem: $(cat "$scratch/check.bat.out")"
@@ -71,6 +69,6 @@ grep -q "NO DUPLICATE NUMBER FOUND" "$folder/NODE1/KESTRAN.LOG" || fail "KESTRAN
 grep -q "DUPLICATE PHONE NUMBER!!" "$folder/NODE2/KESTRAN.LOG" || fail "KESTRAN.LOG of node 2 lacks the catch"
 printf '555-0142 JANE Q CALLER Calling From SPRINGFIELD, OR\r\n' | cmp -s - "$folder/KESTRAN.DAT" ||
     fail "the shared list does not hold node 1's caller alone: $(cat -A "$folder/KESTRAN.DAT")"
-printf 'JANE Q CALLER\r\n' | cmp -s - "$folder/JOKER.DAT" || fail "JOKER.DAT does not hold node 2's catch"
+printf 'BOB BAKER\r\n' | cmp -s - "$folder/JOKER.DAT" || fail "JOKER.DAT does not hold node 2's catch"
 [ "$(find "$scratch" -name KESTRAN.LOG | wc -l)" -eq 2 ] || fail "a run for the missing node 7 left a log"
 echo "README.TXT's steps and KESTRAN.BAT after ERRORLEVEL 1: node 1 recorded, node 2 caught, missing node skipped"

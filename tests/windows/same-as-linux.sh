@@ -10,15 +10,20 @@ board=$here/../../example/board
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kestran-same-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-# Two logons of the example caller: a new number, then the same again.
-run_twice() {
+# Three logons: the example caller (a new number), the same caller again (a
+# returning member), then another caller who gives her number (caught).
+run_logons() {
     local directory=$1; shift
     cp -R "$board/." "$directory"
-    (cd "$directory" && for logon in 1 2; do setsid -w "$@" >"output.$logon" 2>"errors.$logon" </dev/null; done)
+    (cd "$directory" && for logon in 1 2 3; do
+        [ "$logon" -ne 3 ] ||
+            printf '%s\r\n' 'KESTRAN DEMO BBS' 'Bob Baker' 38400 N 0 10 Y 555-0142 'Eugene, OR' ANSI >NODE1/TRIBBS.SYS
+        setsid -w "$@" >"output.$logon" 2>"errors.$logon" </dev/null
+    done)
 }
 mkdir "$scratch/linux" "$scratch/windows"
-run_twice "$scratch/linux" "$linux"
-run_twice "$scratch/windows" "$wine" "$windows"
+run_logons "$scratch/linux" "$linux"
+run_logons "$scratch/windows" "$wine" "$windows"
 
 mask() { sed -E 's/[0-9]{2}-[0-9]{2}-[0-9]{4}/MM-DD-YYYY/g; s/[0-9]{2}:[0-9]{2}:[0-9]{2}/HH:MM:SS/g' "$1"; }
 status=0
@@ -39,7 +44,8 @@ for file in $(listing "$scratch/linux"); do
     fi
 done
 # The runs must have done their work, not failed alike.
-grep -q "DUPLICATE PHONE NUMBER" "$scratch/windows/output.2" || { echo "the second logon was not caught"; status=1; }
+grep -q "KNOWN CALLER" "$scratch/windows/output.2" || { echo "her next logon was not known"; status=1; }
+grep -q "DUPLICATE PHONE NUMBER" "$scratch/windows/output.3" || { echo "the other caller was not caught"; status=1; }
 [ -s "$scratch/windows/errors.1" ] && { echo "kestran.exe wrote to standard error"; status=1; }
 [ $status -eq 0 ] && echo "kestran.exe under wine left the same output and files as the Linux build"
 exit $status
