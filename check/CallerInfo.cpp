@@ -20,10 +20,21 @@ struct DropFileLayout {
 constexpr DropFileLayout kTribbsSys{10, 2, 8, 9};
 constexpr DropFileLayout kDoorSys{12, 10, 12, 11};
 
-// DORINFO1.DEF to DORINFO9.DEF and beyond: one node character between the
-// stem and the extension, whatever that character is.
+bool isAsciiLetterOrDigit(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// DORINFO1.DEF, DORINFOA.DEF, and from node 10 on DORINFO10.DEF up to
+// DORINFO255.DEF: one to three letters or digits between the stem and the
+// extension.
 bool isDorinfoName(std::string_view upperName) {
-    return upperName.size() == 12 && upperName.starts_with("DORINFO") && upperName.ends_with(".DEF");
+    constexpr std::string_view kStem = "DORINFO";
+    constexpr std::string_view kExtension = ".DEF";
+    if (!upperName.starts_with(kStem) || !upperName.ends_with(kExtension)) return false;
+    if (upperName.size() < kStem.size() + kExtension.size()) return false;
+    const std::string_view node = upperName.substr(kStem.size(), upperName.size() - kStem.size() - kExtension.size());
+    if (node.empty() || node.size() > 3) return false;
+    for (char c : node)
+        if (!isAsciiLetterOrDigit(c)) return false;
+    return true;
 }
 
 bool isWithoutPhone(std::string_view upperName) {
@@ -34,7 +45,7 @@ bool isWithoutPhone(std::string_view upperName) {
 }  // namespace
 
 DropFileFormat dropFileFormat(std::string_view dropFilePath) {
-    const std::string upperName = upperCaseAscii(fileNamePart(dropFilePath));
+    const std::string upperName = upperCaseAscii(resolvedFileNamePart(dropFilePath));
     if (upperName == "DOOR.SYS") return DropFileFormat::DoorSys;
     if (isWithoutPhone(upperName)) return DropFileFormat::WithoutPhone;
     return DropFileFormat::TribbsSys;
@@ -43,7 +54,8 @@ DropFileFormat dropFileFormat(std::string_view dropFilePath) {
 std::string dropFileName(std::string_view dropFilePath) {
     switch (dropFileFormat(dropFilePath)) {
     case DropFileFormat::DoorSys: return "DOOR.SYS";
-    case DropFileFormat::WithoutPhone: return upperCaseAscii(fileNamePart(dropFilePath));
+    case DropFileFormat::WithoutPhone:
+        return upperCaseAscii(resolvedFileNamePart(dropFilePath));
     case DropFileFormat::TribbsSys: break;
     }
     return "TRIBBS.SYS";

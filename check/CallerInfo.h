@@ -16,14 +16,15 @@ struct CallerInfo {
 
 /// The kinds of drop file Kestran knows. Nearly every host writes DOOR.SYS;
 /// the configured file's name says which one it is. The formats that hold
-/// no phone at all (DOOR32.SYS, DORINFOx.DEF, CHAIN.TXT, PCBOARD.SYS,
+/// no phone at all (DOOR32.SYS, DORINFOn.DEF, CHAIN.TXT, PCBOARD.SYS,
 /// DOORFILE.SR) are WithoutPhone: reading a line of them for the phone would
 /// take some other field, shared by many callers, for the number.
 enum class DropFileFormat { TribbsSys, DoorSys, WithoutPhone };
 
 /// The format the file-name part of the configured drop file names, in any
-/// letter case and with nothing trimmed: DOOR.SYS, one of the formats
-/// without a phone, else TRIBBS.SYS.
+/// letter case and as the host resolves it (on Windows without trailing
+/// spaces and dots; elsewhere nothing is trimmed): DOOR.SYS, one of the
+/// formats without a phone, else TRIBBS.SYS.
 DropFileFormat dropFileFormat(std::string_view dropFilePath);
 
 /// The name the screen gives the configured drop file: TRIBBS.SYS or

@@ -1,6 +1,7 @@
 #include "check/NoticeForm.h"
 
 #include "check/PhoneMatch.h"
+#include "io/HostPath.h"
 
 namespace kestran {
 
@@ -54,8 +55,11 @@ std::string ansiColour(int background, int foreground) {
 }  // namespace
 
 NoticeForm noticeFormFor(std::string_view sysopScreenPath) {
-    if (endsWith(sysopScreenPath, ".ANS")) return NoticeForm::Ansi;
-    if (endsWith(sysopScreenPath, ".ASC") || endsWith(sysopScreenPath, ".TXT")) return NoticeForm::Plain;
+    // By the name the file is opened under: Windows drops trailing spaces
+    // and dots, so SYSOP.ANS. is the SYSOP.ANS a BBS shows in ANSI there.
+    const std::string_view name = resolvedFileNamePart(sysopScreenPath);
+    if (endsWith(name, ".ANS")) return NoticeForm::Ansi;
+    if (endsWith(name, ".ASC") || endsWith(name, ".TXT")) return NoticeForm::Plain;
     return NoticeForm::HostCodes;
 }
 

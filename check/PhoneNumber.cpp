@@ -13,9 +13,12 @@ bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 }  // namespace
 
 bool isPlaceholderPhone(std::string_view phone) {
-    // No real telephone number is one digit over and over or the digits
-    // counted up once; a letter in it makes it something a caller typed.
+    // No real telephone number is all zeros, one digit over the length of a
+    // whole number with its area code, or the digits counted up once; a
+    // letter in it makes it something a caller typed. A short local number
+    // may well be one digit repeated (777-7777), so that takes eight digits.
     constexpr std::string_view kCountedUp = "1234567890";
+    constexpr std::size_t kRepeatedDigitsAtLeast = 8;
     std::size_t digits = 0;
     char first = 0;
     bool repeated = true;
@@ -28,7 +31,9 @@ bool isPlaceholderPhone(std::string_view phone) {
         countedUp = countedUp && digits < kCountedUp.size() && c == kCountedUp[digits];
         ++digits;
     }
-    return digits != 0 && (repeated || (countedUp && digits == kCountedUp.size()));
+    if (digits == 0) return false;
+    if (repeated) return first == '0' || digits >= kRepeatedDigitsAtLeast;
+    return countedUp && digits == kCountedUp.size();
 }
 
 bool carriesNumber(std::string_view phone) {

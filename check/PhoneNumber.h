@@ -5,9 +5,10 @@
 namespace kestran {
 
 /// True when the phone holds no ASCII letter and its ASCII digits, read in
-/// order with every other byte left out, are one digit repeated (such as
-/// 00-0000-0000 or 555-555-5555) or exactly 1234567890. Hosts that keep no
-/// number for their callers write such a constant for everyone.
+/// order with every other byte left out, are all zeros (0, 00-0000-0000),
+/// one digit repeated at least eight times (555-555-5555), or exactly
+/// 1234567890. Hosts that keep no number for their callers write such a
+/// constant for everyone; 777-7777 is a local number.
 bool isPlaceholderPhone(std::string_view phone);
 
 /// True when the phone is worth checking: it holds an ASCII letter or digit

@@ -92,8 +92,8 @@ inline std::string appended(const std::string& bytes, const std::string& text) {
 }
 
 /// Whether a phone line holds a number worth checking: an ASCII letter or
-/// digit, and not a host's placeholder, whose digits (letters none) are one
-/// digit repeated or 1234567890.
+/// digit, and not a host's placeholder, whose digits (letters none) are all
+/// zeros, one digit repeated eight times or more, or 1234567890.
 inline bool carriesNumber(const std::string& phone) {
     std::string digits;
     for (char c : phone) {
@@ -101,7 +101,8 @@ inline bool carriesNumber(const std::string& phone) {
         if (c >= '0' && c <= '9') digits.push_back(c);
     }
     if (digits.empty()) return false;
-    return digits != "1234567890" && digits != std::string(digits.size(), digits[0]);
+    const bool repeated = digits == std::string(digits.size(), digits[0]);
+    return digits != "1234567890" && !(repeated && (digits[0] == '0' || digits.size() >= 8));
 }
 
 /// The text with a to z turned to A to Z and every other byte unchanged.

@@ -42,6 +42,16 @@ std::string_view fileNamePart(std::string_view dosName) {
     return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }
 
+std::string_view resolvedFileNamePart(std::string_view dosName) {
+    std::string_view part = fileNamePart(dosName);
+    // Windows resolves a name by dropping the spaces and dots at the end of
+    // its last part, so "DOOR.SYS. " opens DOOR.SYS; a name that starts with
+    // \\?\ is the one it takes literally.
+    if (!sys::hostTakesDosNames() || dosName.starts_with("\\\\?\\")) return part;
+    const std::size_t kept = part.find_last_not_of(". ");
+    return kept == std::string_view::npos ? part.substr(0, 0) : part.substr(0, kept + 1);
+}
+
 std::string hostSpelling(std::string_view dosName) {
     // DOS could not open a file without a name; neither can we.
     if (dosName.empty()) throw FileFailure{"hostPath", "", 0};

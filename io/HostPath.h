@@ -37,4 +37,11 @@ std::string_view withoutDrive(std::string_view dosName);
 /// the letter case stays as written.
 std::string_view fileNamePart(std::string_view dosName);
 
+/// The file-name part of the file the host opens for a DOS-style name.
+/// Windows drops the spaces and dots at the end of it (unless the name
+/// starts with \\?\), so there they are left out; elsewhere it is
+/// fileNamePart as written. A name whose part differs from fileNamePart's
+/// ends in spaces or dots that the host ignores.
+std::string_view resolvedFileNamePart(std::string_view dosName);
+
 }  // namespace kestran

@@ -33,6 +33,8 @@ void ignoreInterruptions() noexcept {
     sys::onTerminationRequest(onTermination);
 }
 
+void endByTerminationAsInherited() noexcept { sys::restoreInheritedTermination(); }
+
 TerminationHold::TerminationHold() { sys::holdTermination(); }
 
 // A request to end that came meanwhile takes effect here and ends the run.

@@ -111,8 +111,11 @@ void writeAllAt(FileHandle file, std::string_view bytes, std::int64_t offset, La
 /// Writes all bytes at the file's end as it is at the moment of the write,
 /// so that what another writer appended meanwhile stays before them, in one
 /// call where the system takes them at once; fails unless every byte
-/// landed; landed tells where they went.
-void appendAll(FileHandle file, std::string_view bytes, Landed& landed, const std::string& path);
+/// landed; landed tells where they went. Returns false, without writing
+/// more, when a later part of a write that came back short landed past
+/// another writer's bytes (landed is then that part): the bytes are not in
+/// one piece.
+bool appendAll(FileHandle file, std::string_view bytes, Landed& landed, const std::string& path);
 
 /// The status of an open file.
 FileStatus fileStatus(FileHandle file, const std::string& path);
@@ -220,6 +223,13 @@ void ignoreInterruptions() noexcept;
 /// signal handler or on a thread of its own, so it may only write with
 /// writeQuietly and must end with exitNow.
 void onTerminationRequest(void (*handler)()) noexcept;
+
+/// A request to end (SIGTERM) ends the process with status 0 from before
+/// any other code of the program runs, and calls the handler given to
+/// onTerminationRequest once there is one. restoreInheritedTermination gives
+/// such a request back the effect it had when the process was started, as
+/// a command typed at a shell needs.
+void restoreInheritedTermination() noexcept;
 
 /// From holdTermination to releaseTermination a request to end waits; it
 /// takes effect at releaseTermination. Not nested.

@@ -121,8 +121,9 @@ void writeAllAt(FileHandle file, std::string_view bytes, std::int64_t offset, La
     }
 }
 
-void appendAll(FileHandle file, std::string_view bytes, Landed& landed, const std::string& path) {
+bool appendAll(FileHandle file, std::string_view bytes, Landed& landed, const std::string& path) {
     landed = {-1, -1};
+    bool onePiece = true;
     // O_APPEND only for these writes: a positioned write on a file opened
     // with it would land at the end as well.
     const int flags = ::fcntl(descriptor(file), F_GETFL);
@@ -144,14 +145,17 @@ void appendAll(FileHandle file, std::string_view bytes, Landed& landed, const st
             error = errno;
             break;
         }
-        // Bytes that another writer put between two parts end the run of
-        // this call's bytes that is known.
+        // Bytes that another writer put between two parts: the rest is not
+        // written after them, where it would be a fragment.
+        onePiece = landed.end < 0 || end - put == landed.end;
         if (end - put != landed.end) landed.start = end - put;
         landed.end = end;
         bytes.remove_prefix(static_cast<std::size_t>(put));
+        if (!onePiece) break;
     }
     ::fcntl(descriptor(file), F_SETFL, flags);
     if (error != 0) fail("write", path, error);
+    return onePiece;
 }
 
 FileStatus fileStatus(FileHandle file, const std::string& path) {

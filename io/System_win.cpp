@@ -42,10 +42,12 @@ void setFilePosition(FileHandle file, LARGE_INTEGER position, const std::string&
 enum class WriteTo { Offset, End };
 
 // Writes every byte as to says and keeps landed up to date; like a read, a
-// write with an offset moves the file position, which is put back.
-void writeEach(FileHandle file, std::string_view bytes, WriteTo to, Landed& landed, const std::string& path) {
+// write with an offset moves the file position, which is put back. At the
+// end, stops with false once a part lands past another writer's bytes.
+bool writeEach(FileHandle file, std::string_view bytes, WriteTo to, Landed& landed, const std::string& path) {
     const LARGE_INTEGER position = filePosition(file, path);
-    while (!bytes.empty()) {
+    bool onePiece = true;
+    while (!bytes.empty() && onePiece) {
         // Both halves of the offset all ones: at the end of the file as it
         // is at the moment of the write, as a handle opened with
         // FILE_APPEND_DATA writes.
@@ -57,11 +59,13 @@ void writeEach(FileHandle file, std::string_view bytes, WriteTo to, Landed& land
         if (put == 0) fail("WriteFile", path, ERROR_DISK_FULL);
         // At the end, the file position follows the bytes just written.
         const std::int64_t end = to == WriteTo::End ? filePosition(file, path).QuadPart : landed.end + put;
+        onePiece = landed.end < 0 || end - put == landed.end;
         if (end - put != landed.end) landed.start = end - put;
         landed.end = end;
         bytes.remove_prefix(put);
     }
     setFilePosition(file, position, path);
+    return onePiece;
 }
 
 // Tries once, without waiting, to lock the far byte in the way flags say.
@@ -140,9 +144,9 @@ void writeAllAt(FileHandle file, std::string_view bytes, std::int64_t offset, La
     writeEach(file, bytes, WriteTo::Offset, landed, path);
 }
 
-void appendAll(FileHandle file, std::string_view bytes, Landed& landed, const std::string& path) {
+bool appendAll(FileHandle file, std::string_view bytes, Landed& landed, const std::string& path) {
     landed = {-1, -1};
-    writeEach(file, bytes, WriteTo::End, landed, path);
+    return writeEach(file, bytes, WriteTo::End, landed, path);
 }
 
 FileStatus fileStatus(FileHandle file, const std::string& path) {

@@ -35,6 +35,21 @@ void onTerminationSignal(int) {
     ::_exit(0);
 }
 
+struct sigaction inheritedTermination {};
+
+// A host ends a logon event the instant the caller hangs up, and with it a
+// run that may have only just started; it takes any status but 0 for a
+// broken door. So the handler goes in first, before main and before every
+// other constructor of the program (101 is the earliest a program may
+// ask for); until a run names its own handler, nothing has been written
+// and the run just ends.
+__attribute__((constructor(101))) void endWithStatusZeroFromTheStart() {
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, &inheritedTermination);
+}
+
 }  // namespace
 
 void ignoreInterruptions() noexcept {
@@ -49,6 +64,8 @@ void onTerminationRequest(void (*handler)()) noexcept {
     terminationHandler.store(handler);
     setHandler(SIGTERM, onTerminationSignal);
 }
+
+void restoreInheritedTermination() noexcept { ::sigaction(SIGTERM, &inheritedTermination, nullptr); }
 
 void holdTermination() noexcept { setTerminationBlocked(SIG_BLOCK); }
 

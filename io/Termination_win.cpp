@@ -52,6 +52,10 @@ void onTerminationRequest(void (*handler)()) noexcept {
     installConsoleHandler();
 }
 
+// Nothing is caught before a run asks for it: the console's events keep
+// their effect until then.
+void restoreInheritedTermination() noexcept {}
+
 void holdTermination() noexcept { ::EnterCriticalSection(&recordBeingWritten); }
 
 void releaseTermination() noexcept { ::LeaveCriticalSection(&recordBeingWritten); }

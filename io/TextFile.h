@@ -120,6 +120,7 @@ private:
     bool fillBuffer();
     std::size_t lastLineEndBefore(std::size_t limit) const;
     void writeRecord();
+    void appendInOnePiece(std::string_view record, std::string_view written, sys::Landed& landed);
     void putBack(const sys::Landed& landed) noexcept;
     void release() noexcept;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "io/DosBytes.h"
+#include "io/FileFailure.h"
 #include "io/Signals.h"
 #include "io/System.h"
 
@@ -42,12 +43,15 @@ void TextFile::writeRecord() {
         }
         // A record always starts a line of its own, even after a last line
         // that a hand edit or a torn record left without its line end.
-        if (!startsLine_) output_.insert(0, "\r\n");
+        const std::string_view record = output_;
+        std::string_view written = record;
+        std::string afterLineEnd;
+        if (!startsLine_) written = afterLineEnd = "\r\n" + output_;
         // Over a Ctrl-Z the record goes where it was found; otherwise at
         // the end as it is when the bytes land, so that nothing another
         // writer appended in the meantime is overwritten.
-        if (restorable_ && writePosition_ == originalSize_) sys::appendAll(fd_, output_, landed, path_);
-        else sys::writeAllAt(fd_, output_, writePosition_, landed, path_);
+        if (restorable_ && writePosition_ == originalSize_) appendInOnePiece(record, written, landed);
+        else sys::writeAllAt(fd_, written, writePosition_, landed, path_);
     } catch (...) {
         // Output that fails is dropped, never written again later.
         output_.clear();
@@ -55,6 +59,28 @@ void TextFile::writeRecord() {
         throw;
     }
     output_.clear();
+}
+
+// A write that comes back short (a file-size limit crossed, a filling disk,
+// a network file system) is followed by the rest at once. When another
+// writer's bytes landed between the two parts, the record would be cut in
+// two around them: it is written again, whole, on a line of its own after
+// them. The cut parts stay, since taking them back would touch the other
+// writer's bytes; readers see a broken line or two and the whole record.
+void TextFile::appendInOnePiece(std::string_view record, std::string_view written, sys::Landed& landed) {
+    // Each try needs another writer's line between two parts of a short
+    // write; one that keeps coming between is given up on.
+    constexpr int kTries = 4;
+    std::string again;
+    for (int tries = 1; !sys::appendAll(fd_, written, landed, path_); ++tries) {
+        if (tries == kTries) throw FileFailure{"append in one piece", path_, 0};
+        const std::int64_t size = sys::fileStatus(fd_, path_).size;
+        char last = kLineFeed;
+        if (size > 0) sys::readAt(fd_, &last, 1, size - 1, path_);
+        again.assign(isLineEnd(last) ? "" : "\r\n");
+        again.append(record);
+        written = again;
+    }
 }
 
 void TextFile::putBack(const sys::Landed& landed) noexcept {

@@ -68,6 +68,8 @@ TEST(RunNoNumber, ADropFileWithoutAPhoneLineIsNotOpenedAndNamedOnTheScreen) {
         {"DORINFO1.DEF", "DORINFO1.DEF"},
         {"dorinfo1.def", "DORINFO1.DEF"},
         {"/bbs/node2/dorinfoa.def", "DORINFOA.DEF"},
+        {"DORINFO10.DEF", "DORINFO10.DEF"},
+        {"c:\\bbs\\dorinfo255.def", "DORINFO255.DEF"},
         {"CHAIN.TXT", "CHAIN.TXT"},
         {"chain.txt", "CHAIN.TXT"},
         {"C:node1/Chain.Txt", "CHAIN.TXT"},
@@ -99,11 +101,12 @@ TEST(RunNoNumber, ADropFileWithoutAPhoneLineIsNotOpenedAndNamedOnTheScreen) {
 }
 
 TEST(RunNoNumber, NamesThatOnlyResembleThemAreReadAsTribbsSys) {
-    for (const char* configured : {"DORINFO10.DEF", "DORINFO.DEF", "XDOOR32.SYS", "DOOR32.SY", "DOOR32.SYS ",
+    for (const char* configured : {"DORINFO1000.DEF", "DORINFO.DEF", "XDOOR32.SYS", "DOOR32.SY", "DOOR32.SYS ",
                                    "CHAIN.TXT.BAK", "PCBOARD.SYS.OLD"}) {
         SCOPED_TRACE(std::string("\"") + configured + "\"");
         const std::string name = configured;
-        if (name.back() == ' ' && kOnWindows) continue;  // Windows drops a trailing space
+        // Windows drops a trailing space and opens DOOR32.SYS itself.
+        if (name.back() == ' ' && kOnWindows) continue;
         Sandbox board;
         board.write("KESTRAN.CFG", configNaming(name));
         board.write(name, dropFile("JOHN SMITH", "555-0100"));

@@ -96,6 +96,7 @@ TEST(RunOffender, TheNoticeTakesTheFormOfItsConfiguredName) {
 }
 
 TEST(RunOffender, TheRecordsNameTheListLineThatHoldsTheNumber) {
+    const std::string kUtf8Csi = "\xc2\x9b";
     const std::string longLine = "555-0100 " + std::string(70, 'N') + " Calling From ANYTOWN";
     struct Case {
         const char* what;
@@ -116,6 +117,8 @@ TEST(RunOffender, TheRecordsNameTheListLineThatHoldsTheNumber) {
          "555-0100 AB"},
         {"control bytes, at signs and pipes", "2\r\n555-0100 \033[2J@X0F|CL\tA\x7f\x94\r\n", "555-0100",
          "555-0100 ?[2J?X0F?CL?A?\x94"},
+        {"UTF-8 encoded C1 controls", "2\r\n555-0100 " + kUtf8Csi + "2J" + kUtf8Csi + "HAll quiet.\x9b\r\n", "555-0100",
+         "555-0100 ??2J??HAll quiet.\x9b"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -24,6 +24,8 @@ ClockReading acrossMidnight() {
 
 const CallerInfo kCaller{"john  smith", "555-0100", "Anytown"};
 const std::string kListed = "555-0100 MARY JONES Calling From ELSEWHERE";
+// A CSI as a terminal reading UTF-8 takes it: an escape sequence's start.
+const std::string kUtf8Csi = "\xc2\x9b";
 
 TEST(OffenderTexts, CallersLogReportHasItsExactBytes) {
     std::vector<std::string> report = callersLogReport(kCaller, kListed, fixedClock);
@@ -46,6 +48,9 @@ TEST(OffenderTexts, TheNoticeTakesTheFormItsFileNameAsksFor) {
         {"SYSOP.ANS.OLD", NoticeForm::HostCodes},
         {"ANSI\\SYSOP", NoticeForm::HostCodes},
         {"", NoticeForm::HostCodes},
+        // Windows opens these as SYSOP.ANS and SYSOP.TXT; elsewhere they are other names.
+        {"SYSOP.ANS. ", testing::kOnWindows ? NoticeForm::Ansi : NoticeForm::HostCodes},
+        {"C:\\BBS\\SYSOP.TXT.", testing::kOnWindows ? NoticeForm::Plain : NoticeForm::HostCodes},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.configured);
@@ -118,6 +123,10 @@ TEST(OffenderTexts, CallerControlBytesAtSignsAndPipesShowAsQuestionMarks) {
         {"a tab, CR and NUL", std::string("A\tB\rC\0D", 7), "A?B?C?D"},
         {"host display codes", "@X00HIDE @CLS@ me@x.org", "?X00HIDE ?CLS? me?x.org"},
         {"host pipe codes", "|CL|16|PA x|y", "?CL?16?PA x?y"},
+        {"UTF-8 encoded C1 controls", "Eve" + kUtf8Csi + "2J" + kUtf8Csi + "H All quiet.\xc2\x80\xc2\x9f\xc2\x90",
+         "Eve??2J??H All quiet.??????"},
+        {"C2 before a byte that is no C1 control stays", "\xc2\xa0\xc2\x7f\xc2\xc2\x9b\xc2", "\xc2\xa0\xc2?\xc2??\xc2"},
+        {"a lone 80 to 9F is a PC letter", "\x9b\x80\x9f\xe2\x80\x9b", "\x9b\x80\x9f\xe2\x80\x9b"},
         {"PC letters above 127 stay", "J\x94rg \xc4\xfe", "J\x94rg \xc4\xfe"},
         {"plain text stays", "Mary-Ann O'Neil (2nd)", "Mary-Ann O'Neil (2nd)"},
     };
@@ -143,6 +152,7 @@ TEST(OffenderTexts, TheListedLineIsCutAtSixtyBytesAndDefused) {
         {"sixty bytes stay whole", sixty, sixty},
         {"the rest is cut", sixty + "om ANYTOWN", sixty},
         {"a code just past the cut is gone", sixty + "\033[2J@|", sixty},
+        {"a C1 control cut in two is no control", sixty.substr(0, 59) + kUtf8Csi + "2J", sixty.substr(0, 59) + "\xc2"},
         {"a code inside is defused", "555-0100 |CL@X0F\033[5m" + sixty, "555-0100 ?CL?X0F?[5m" + sixty.substr(0, 40)},
         {"an empty line", "", ""},
     };

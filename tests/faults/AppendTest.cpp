@@ -85,6 +85,42 @@ TEST(Appends, AHostLineAppendedDuringTheWriteStays) {
     }
 }
 
+// A write to the callers log comes back short (a file-size limit, a disk
+// filling up, a network file system) and the host adds its line before the
+// rest lands: the report is written again, whole and on a line of its own,
+// after the host's line; the two cut parts stay around it, since taking
+// them out would take the host's line too.
+TEST(Appends, AHostLineBetweenThePartsOfAShortWriteGetsTheRecordAgainWhole) {
+    const std::string earlier = dosLines({"AN EARLIER REPORT"});
+    const std::string hostLine = dosLines({"HOST: JOHN SMITH LOGGED ON"});
+    Sandbox board;
+    setUp(board, with(boardFiles(), {{"CALLERS.LOG", earlier}}));
+    CallGate gate;
+    std::vector<std::string> environment = failCall("write-short", "/CALLERS.LOG");
+    for (const std::string& entry : holdCall("write", "/CALLERS.LOG", gate, 1)) environment.push_back(entry);
+    StartedRun run(board, {.environment = environment});
+    // The first part has landed; the rest is held.
+    gate.waitUntilReached();
+    appendAsHost(board.at("CALLERS.LOG"), hostLine);
+    gate.release();
+    expectRun(run.finished(), Ending::Duplicate);
+
+    const std::string log = board.read("CALLERS.LOG");
+    ASSERT_EQ(log.substr(0, earlier.size()), earlier);
+    const std::size_t host = log.find(hostLine);
+    ASSERT_NE(host, std::string::npos);
+    const std::string firstPart = log.substr(earlier.size(), host - earlier.size());
+    const std::string after = log.substr(host + hostLine.size());
+    // after is the rest of the cut report, then the whole report.
+    const std::size_t reportSize = (after.size() + firstPart.size()) / 2;
+    ASSERT_LE(reportSize, after.size());
+    const std::string report = after.substr(after.size() - reportSize);
+    EXPECT_EQ(masked(report), maskedReport(kName, kPhone));
+    EXPECT_FALSE(firstPart.empty()) << "the first part landed before the host's line";
+    EXPECT_EQ(firstPart + after.substr(0, after.size() - reportSize), report) << "the cut parts stay as they landed";
+    EXPECT_EQ(masked(board.read("SYSOP.ANS")), maskedNotice(kName, kPhone));
+}
+
 // Where the file system has no locks, two nodes may scan and write at
 // once; each record still lands at the end, after the other's.
 TEST(Appends, TwoUnlockedNodesWritingAtOnceKeepBothRecords) {

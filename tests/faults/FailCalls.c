@@ -13,6 +13,9 @@
 //                      up part-way); "write-term": the first
 //                      matching write lands its first half and raises
 //                      SIGTERM before it returns, the rest go through;
+//                      "write-short": the first matching write lands its
+//                      first half and returns that count, as a write cut
+//                      short without an error does; the rest go through;
 //                      "write-busy": a device with no room at the moment,
 //                      as a printer that is busy: a matching write on a
 //                      descriptor that does not wait fails with EAGAIN,
@@ -34,6 +37,13 @@
 //   KESTRAN_WAIT_FIFO  a FIFO: the first matching call waits until the test
 //                      has opened it for writing and closed it again, then
 //                      goes on (to fail, where a failure is asked for too)
+//   KESTRAN_WAIT_SKIP  how many matching calls go by before the one held
+//                      (default 0)
+// And it can act at the first instant of main, after everything the
+// program does before main (its constructors) and before main itself:
+//   KESTRAN_AT_MAIN    "term": raise SIGTERM there; "tell": write one byte
+//                      to the descriptor KESTRAN_AT_MAIN_FD and close it,
+//                      so that the test knows the program is loaded
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -81,11 +91,14 @@ static int shouldFail(const char* call, const char* path) {
 // until the test has opened and closed the FIFO.
 static void waitIfAsked(const char* call, const char* path) {
     static int waited = 0;
+    static int passed = 0;
     const char* wantedCall = getenv("KESTRAN_WAIT_CALL");
     const char* wantedPath = getenv("KESTRAN_WAIT_PATH");
     const char* fifo = getenv("KESTRAN_WAIT_FIFO");
+    const char* skipText = getenv("KESTRAN_WAIT_SKIP");
     if (waited || wantedCall == NULL || wantedPath == NULL || fifo == NULL) return;
     if (strncmp(call, wantedCall, strlen(wantedCall)) != 0 || !endsWith(path, wantedPath)) return;
+    if (passed++ < (skipText != NULL ? atoi(skipText) : 0)) return;
     waited = 1;
     int saved = errno;
     int fd = open(fifo, O_RDONLY | O_CLOEXEC);
@@ -185,6 +198,13 @@ static ssize_t writeVia(int fd, const void* buffer, size_t size, ssize_t (*next)
     const char* call = getenv("KESTRAN_FAIL_CALL");
     int part = call != NULL && strcmp(call, "write-part") == 0;
     int term = call != NULL && strcmp(call, "write-term") == 0;
+    if (call != NULL && strcmp(call, "write-short") == 0) {
+        if (size > 1 && failsOn(call, fd, 0) && !partDone) {
+            partDone = 1;
+            return next(fd, buffer, size / 2, offset);
+        }
+        return next(fd, buffer, size, offset);
+    }
     if ((part || term) && size > 1 && failsOn(call, fd, ENOSPC)) {
         if (partDone) {
             if (part && growsFile(fd, size, offset, positioned)) return -1;
@@ -268,4 +288,32 @@ int fcntl64(int fd, int command, ...) {
     void* argument = va_arg(arguments, void*);
     va_end(arguments);
     return fcntlVia("fcntl64", fd, command, argument);
+}
+
+int __libc_start_main(int (*main)(int, char**, char**), int argc, char** argv, void (*init)(void), void (*fini)(void),
+                      void (*rtldFini)(void), void* stackEnd);
+
+static int (*programMain)(int, char**, char**);
+
+static int mainAsAsked(int argc, char** argv, char** environment) {
+    const char* asked = getenv("KESTRAN_AT_MAIN");
+    if (asked != NULL && strcmp(asked, "term") == 0) raise(SIGTERM);
+    if (asked != NULL && strcmp(asked, "tell") == 0) {
+        const char* fdText = getenv("KESTRAN_AT_MAIN_FD");
+        int fd = fdText != NULL ? atoi(fdText) : -1;
+        FIND_NEXT(next, write);
+        if (fd >= 0 && next(fd, "m", 1) == 1) close(fd);
+    }
+    return programMain(argc, argv, environment);
+}
+
+// The C library's start of a program, which runs its constructors and then
+// calls main: main is called through mainAsAsked.
+int __libc_start_main(int (*main)(int, char**, char**), int argc, char** argv, void (*init)(void), void (*fini)(void),
+                      void (*rtldFini)(void), void* stackEnd) {
+    void* found = dlsym(RTLD_NEXT, "__libc_start_main");
+    int (*next)(int (*)(int, char**, char**), int, char**, void (*)(void), void (*)(void), void (*)(void), void*);
+    memcpy(&next, &found, sizeof next);
+    programMain = main;
+    return next(mainAsAsked, argc, argv, init, fini, rtldFini, stackEnd);
 }

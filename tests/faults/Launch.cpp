@@ -235,17 +235,25 @@ std::vector<std::string> failCall(const std::string& call, const std::string& pa
     return entries;
 }
 
+std::vector<std::string> atMain(const std::string& action, int fd) {
+    std::vector<std::string> entries = preloadedInjector();
+    entries.push_back("KESTRAN_AT_MAIN=" + action);
+    entries.push_back("KESTRAN_AT_MAIN_FD=" + std::to_string(fd));
+    return entries;
+}
+
 std::vector<std::string> throwFromWrite(const std::string& pathEnd) {
     std::vector<std::string> entries = preloadedInjector(KESTRAN_THROW_CALL_LIBRARY);
     entries.push_back("KESTRAN_THROW_PATH=" + pathEnd);
     return entries;
 }
 
-std::vector<std::string> holdCall(const std::string& call, const std::string& pathEnd, const CallGate& gate) {
+std::vector<std::string> holdCall(const std::string& call, const std::string& pathEnd, const CallGate& gate, int skip) {
     std::vector<std::string> entries = preloadedInjector();
     entries.push_back("KESTRAN_WAIT_CALL=" + call);
     entries.push_back("KESTRAN_WAIT_PATH=" + pathEnd);
     entries.push_back("KESTRAN_WAIT_FIFO=" + gate.fifo());
+    entries.push_back("KESTRAN_WAIT_SKIP=" + std::to_string(skip));
     return entries;
 }
 

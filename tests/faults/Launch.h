@@ -113,6 +113,11 @@ bool canRunAsAnyUser();
 std::vector<std::string> failCall(const std::string& call, const std::string& pathEnd, int skip = 0,
                                   int times = -1);
 
+/// The environment entries that preload the fault injector and, at the first
+/// instant of main, raise SIGTERM ("term") or write a byte to fd and close
+/// it ("tell").
+std::vector<std::string> atMain(const std::string& action, int fd = -1);
+
 /// The environment entries that preload the injector that makes the first
 /// write to the file whose path ends with pathEnd throw an exception that is
 /// not a file failure.
@@ -120,8 +125,10 @@ std::vector<std::string> throwFromWrite(const std::string& pathEnd);
 
 /// The environment entries that preload the fault injector and hold the
 /// first call of that kind ("read" or "write") on the file whose path ends
-/// with pathEnd at the gate; they go with failCall's entries too.
-std::vector<std::string> holdCall(const std::string& call, const std::string& pathEnd, const class CallGate& gate);
+/// with pathEnd at the gate, or the one after skip such calls; they go with
+/// failCall's entries too.
+std::vector<std::string> holdCall(const std::string& call, const std::string& pathEnd, const class CallGate& gate,
+                                  int skip = 0);
 
 /// Where the fault injector holds a run's call until the test lets it go.
 class CallGate {

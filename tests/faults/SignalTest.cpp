@@ -4,7 +4,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
+#include <random>
+#include <thread>
 
 #include "tests/support/Board.h"
 #include "tests/support/HeldLock.h"
@@ -181,6 +184,85 @@ TEST(Signals, AStopDoesNotHoldTheListFromOtherNodes) {
     EXPECT_EQ(finish(job), 0);
     EXPECT_EQ(shown, screenOf(Ending::NewNumber)) << "the other node got the lock in time";
     EXPECT_EQ(held.read("KESTRAN.DAT"), recordOf(kName, kPhone) + recordOf("OTHER CALLER", "555-0177"));
+}
+
+// A host ends a logon event, and the run with it, the instant the caller
+// hangs up: maybe while the run is still starting. At the first instant
+// of main the run is past everything the program does before it, so a
+// SIGTERM there shows whether the handler was in place before the
+// program's own code ran.
+TEST(Signals, TerminationAtTheFirstInstantOfMainEndsWithStatusZeroAndWritesNothing) {
+    for (bool known : {false, true}) {
+        SCOPED_TRACE(known ? "known number" : "new number");
+        Sandbox board;
+        const Files files = boardFiles("JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS", known);
+        setUp(board, files);
+        RunResult run = runIn(board, {.environment = atMain("term")});
+        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(board.files(), files);
+    }
+}
+
+// A sysop's command at a shell is ended as the shell expects, so that a
+// killed set-up check never passes for a good one.
+TEST(Signals, TerminationEndsTheSetUpCheckByTheSignal) {
+    Sandbox board;
+    setUp(board, boardFiles());
+    CallGate gate;
+    Launch launch{.directory = board.path(),
+                  .outputPath = board.path() + ".output",
+                  .environment = holdCall("read", "/KESTRAN.CFG", gate),
+                  .arguments = {"--check"}};
+    const pid_t child = start(launch);
+    gate.waitUntilReached();
+    ASSERT_EQ(::kill(child, SIGTERM), 0);
+    EXPECT_EQ(finish(child), -1) << "ended by the signal";
+    ::unlink(launch.outputPath.c_str());
+}
+
+// SIGTERM at every instant of the first two milliseconds of a run, from
+// main on (before that the system is still loading the program, which no
+// handler of its own can cover): each run ends with status 0 and leaves
+// each file as it was or with its record whole.
+TEST(Signals, TerminationAtAnyInstantEndsWithStatusZeroAndNoRecordTorn) {
+    std::mt19937 random(20270103);
+    std::uniform_int_distribution<int> delay(0, 2000);
+    int endedEarly = 0;
+    for (int attempt = 0; attempt < 160; ++attempt) {
+        const bool known = attempt % 2 == 1;
+        const int microseconds = attempt < 8 ? 0 : delay(random);
+        SCOPED_TRACE(std::string(known ? "known number, " : "new number, ") + std::to_string(microseconds) + " us");
+        Sandbox board;
+        const Files before = boardFiles("JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS", known);
+        setUp(board, before);
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        Launch launch{
+            .directory = board.path(), .outputPath = board.path() + ".output", .environment = atMain("tell", ends[1])};
+        const pid_t child = start(launch);
+        ::close(ends[1]);
+        char told = 0;
+        const bool reachedMain = ::read(ends[0], &told, 1) == 1;
+        ::close(ends[0]);
+        ASSERT_TRUE(reachedMain);
+        if (microseconds > 0) std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
+        ::kill(child, SIGTERM);
+        EXPECT_EQ(finish(child), 0);
+        ::unlink(launch.outputPath.c_str());
+
+        const Files whole = recordedBoard(known);
+        const Files after = maskedFiles(board);
+        for (const auto& [name, bytes] : after) {
+            SCOPED_TRACE(name);
+            const auto was = before.find(name);
+            const bool untouched =
+                (was != before.end() && bytes == was->second) || (was == before.end() && bytes.empty());
+            EXPECT_TRUE(untouched || bytes == whole.at(name)) << bytes;
+        }
+        endedEarly += after != whole;
+    }
+    EXPECT_GT(endedEarly, 0) << "some runs must have been ended before their end";
 }
 
 // Caller data goes to files only; none of it, escape sequences least of

@@ -9,6 +9,7 @@
 namespace kestran {
 namespace {
 
+using testing::kOnWindows;
 using testing::Sandbox;
 
 TEST(HostPath, MapsDosNamesOntoTheHost) {
@@ -80,6 +81,26 @@ TEST(HostPath, TheFileNamePartFollowsTheLastSeparatorOrTheDrive) {
         EXPECT_EQ(fileNamePart(c.dos), c.namePart);
     }
     EXPECT_EQ(withoutDrive("z:\\X"), "\\X");
+}
+
+// Windows opens "DOOR.SYS. " as DOOR.SYS; elsewhere it is a name of its own.
+TEST(HostPath, TheResolvedFileNamePartLosesTrailingSpacesAndDotsOnlyOnWindows) {
+    struct Case {
+        const char* dos;
+        const char* onWindows;
+    } cases[] = {
+        {"DOOR.SYS", "DOOR.SYS"},
+        {"DOOR.SYS. ", "DOOR.SYS"},
+        {"C:\\BBS\\door32.sys . .", "door32.sys"},
+        {"c:DORINFO1.DEF  ", "DORINFO1.DEF"},
+        {"A B.C D", "A B.C D"},
+        {"NODE1\\. .", ""},
+        {"\\\\?\\C:\\BBS\\DOOR.SYS.", "DOOR.SYS."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.dos + "\"");
+        EXPECT_EQ(resolvedFileNamePart(c.dos), kOnWindows ? c.onWindows : fileNamePart(c.dos));
+    }
     EXPECT_EQ(withoutDrive("@:X"), "@:X") << "only a letter is a drive";
 }
 

@@ -43,6 +43,34 @@ TEST(WindowsFiles, TheNulDeviceTakesRecordsButIsNoDropFile) {
     }
 }
 
+// Windows opens DOOR.SYS for a name with spaces or dots after it, so its
+// lines are read as DOOR.SYS's: two callers with their own numbers are two
+// new numbers, not one caller's phone "Y" twice.
+TEST(WindowsFiles, ADropFileNameWithTrailingSpacesOrDotsIsReadAsTheFileOpened) {
+    for (const char* configured : {"DOOR.SYS ", "DOOR.SYS.", "door.sys. .", "DOOR32.SYS ", "DOOR32.SYS."}) {
+        SCOPED_TRACE(std::string("\"") + configured + "\"");
+        const bool withoutPhone = std::string(configured).starts_with("DOOR32");
+        Sandbox board;
+        board.write("KESTRAN.CFG", dosLines({configured, "JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS"}));
+        std::string list;
+        for (const char* phone : {"555-0100", "555-0199"}) {
+            const std::string drop = hostDropFile(kDoorLayout, 52, "\r\n", "CALLER " + std::string(phone), phone);
+            board.write(withoutPhone ? "DOOR32.SYS" : "DOOR.SYS", drop);
+            auto run = runKestran(board.path());
+            expectCleanRun(run);
+            if (withoutPhone) {
+                EXPECT_EQ(run.output, kHeader + noNumberIn("DOOR32.SYS") + kCredits);
+                continue;
+            }
+            EXPECT_EQ(run.output, screenOf(Ending::NewNumber));
+            list += recordOf("CALLER " + std::string(phone), phone);
+        }
+        if (withoutPhone) EXPECT_FALSE(board.exists("KESTRAN.DAT"));
+        else EXPECT_EQ(board.read("KESTRAN.DAT"), list);
+        EXPECT_FALSE(board.exists("JOKER.DAT") || board.exists("CALLERS.LOG") || board.exists("SYSOP.ANS"));
+    }
+}
+
 // A file marked read-only fails its step and stays as it was.
 TEST(WindowsFiles, AReadOnlyFileFailsItsPhaseAndStaysAsItWas) {
     struct Case {
