@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 
-echo "Running every test: about 5 to 6 minutes on 2 cores (two builds, the tests twice, 2 minutes of fuzzing,"
+echo "Running every test: about 5 to 8 minutes on 2 cores (two builds, the tests twice, 2 minutes of fuzzing,"
 echo "then the Windows suite under wine), and a minute or two more the first time, while it installs the"
 echo "packages it needs."
 source tools/debian-packages.sh
