@@ -99,6 +99,15 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # lowest version the binary needs, from what the binary was linked against.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The tools that finding them takes are checked when the package is built,
+# so that installing them needs no new configure.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/PackagingTools.cmake)
+find_program(KESTRAN_FILE file)
+find_program(KESTRAN_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(NOT KESTRAN_FILE OR NOT KESTRAN_DPKG_SHLIBDEPS)
+  message(STATUS "The Debian package (--target package) needs file and dpkg-shlibdeps: "
+                 "bash tools/debian-packages.sh package installs them")
+endif()
 
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/")

@@ -4,21 +4,24 @@
 # in one folder, KESTRAN, so that unpacking it into C:\ gives the C:\KESTRAN
 # that the README's commands use.
 
-find_program(KESTRAN_MANDOC mandoc)
-find_program(KESTRAN_COL col)
 set(manual ${PROJECT_BINARY_DIR}/KESTRAN.TXT)
 set(readme ${PROJECT_BINARY_DIR}/README.TXT)
 set(licence ${PROJECT_BINARY_DIR}/LICENSE.TXT)
-if(KESTRAN_MANDOC AND KESTRAN_COL)
-  # The manual page as a terminal would show it, without the overstrikes
-  # for bold and underline, as plain ASCII, made the Windows manual first.
-  add_custom_command(OUTPUT ${manual}
-    COMMAND sh -c "sed -f '${PROJECT_SOURCE_DIR}/cmake/windows-manual.sed' '${PROJECT_SOURCE_DIR}/man/kestran.1' | '${KESTRAN_MANDOC}' -T ascii | '${KESTRAN_COL}' -bx | sed 's/$/\\r/' > '${manual}'"
-    DEPENDS ${PROJECT_SOURCE_DIR}/man/kestran.1 ${PROJECT_SOURCE_DIR}/cmake/windows-manual.sed VERBATIM)
-else()
-  message(WARNING "mandoc and col are needed for the manual in the Windows package")
-  add_custom_command(OUTPUT ${manual} COMMAND ${CMAKE_COMMAND} -E false)
+# The manual page as a terminal would show it, without the overstrikes for
+# bold and underline, as plain ASCII, made the Windows manual first; its
+# footer names Kestran, not the system that builds it. The tools are looked
+# for when the manual is made, so that installing them needs no new
+# configure; without them the build says which set of packages to install.
+set(KESTRAN_MANUAL_TOOLS_MISSING
+    "the manual KESTRAN.TXT of the Windows package needs mandoc and col: install them with: bash tools/debian-packages.sh windows (the Debian packages mandoc and bsdextrautils)")
+find_program(KESTRAN_MANDOC mandoc)
+find_program(KESTRAN_COL col)
+if(NOT KESTRAN_MANDOC OR NOT KESTRAN_COL)
+  message(WARNING "${KESTRAN_MANUAL_TOOLS_MISSING}")
 endif()
+add_custom_command(OUTPUT ${manual}
+  COMMAND sh -c "command -v mandoc >/dev/null && command -v col >/dev/null || { echo \"${KESTRAN_MANUAL_TOOLS_MISSING}\" >&2; exit 1; }; sed -f '${PROJECT_SOURCE_DIR}/cmake/windows-manual.sed' '${PROJECT_SOURCE_DIR}/man/kestran.1' | mandoc -T ascii -I 'os=Kestran ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}' | col -bx | sed 's/$/\\r/' > '${manual}.part' && mv '${manual}.part' '${manual}'"
+  DEPENDS ${PROJECT_SOURCE_DIR}/man/kestran.1 ${PROJECT_SOURCE_DIR}/cmake/windows-manual.sed VERBATIM)
 add_custom_command(OUTPUT ${readme}
   COMMAND sh -c "sed 's/$/\\r/' '${PROJECT_SOURCE_DIR}/docs/windows/README.TXT' > '${readme}'"
   DEPENDS ${PROJECT_SOURCE_DIR}/docs/windows/README.TXT VERBATIM)

@@ -31,7 +31,8 @@ inline constexpr FileHandle kNoFile = -1;
 enum class Access {
     ReadOnly,
     ReadWriteCreate,  ///< read and write, created when missing (as the umask allows, but always writable by its
-                      ///< owner), but never where a symbolic link to nothing stands: that fails
+                      ///< owner; created by root in another user's directory, owned by that directory's owner
+                      ///< and group), but never where a symbolic link to nothing stands: that fails
 };
 
 /// What kind of file an open file is.

@@ -50,6 +50,21 @@ int createOnce(const std::string& path, int flags) {
     return fd;
 }
 
+// A file root creates in another user's directory goes to that directory's
+// owner and group: that is the user the host runs Kestran as, who could not
+// write a root-owned list or offender file on any later run. The directory
+// owner may replace the file anyway, so giving it to them grants nothing
+// new. A failure leaves the file as root made it: the run itself is not
+// harmed, and a file system without owners decides access otherwise.
+void giveToDirectoryOwner(int fd, const std::string& path) noexcept {
+    if (::geteuid() != 0) return;
+    const std::size_t slash = path.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    struct stat status {};
+    if (::stat(directory.c_str(), &status) != 0 || status.st_uid == 0) return;
+    [[maybe_unused]] const int kept = ::fchown(fd, status.st_uid, status.st_gid);
+}
+
 }  // namespace
 
 FileHandle openFile(const std::string& path, Access access) {
@@ -65,6 +80,7 @@ FileHandle openFile(const std::string& path, Access access) {
     int fd = openOnce(path, O_RDWR);
     if (fd < 0 && errno == ENOENT) {
         fd = createOnce(path, O_RDWR | O_CREAT | O_EXCL);
+        if (fd >= 0) giveToDirectoryOwner(fd, path);
         if (fd < 0 && errno == EEXIST) fd = openOnce(path, O_RDWR);
     }
     if (fd < 0) fail("open", path, errno);

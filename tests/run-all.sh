@@ -8,11 +8,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 
-echo "Running every test: about 5 to 6 minutes on 2 cores (two builds, the tests twice, 2 minutes of fuzzing,"
+echo "Running every test: about 5 to 8 minutes on 2 cores (two builds, the tests twice, 2 minutes of fuzzing,"
 echo "then the Windows suite under wine), and a minute or two more the first time, while it installs the"
 echo "packages it needs."
 source tools/debian-packages.sh
-need_debian_packages "${kestran_build_packages[@]}" "${kestran_test_packages[@]}" || exit 1
+# Every suite's packages in one go, the Windows suite's too, so that a user
+# who installs through sudo is asked once.
+need_debian_packages "${kestran_build_packages[@]}" "${kestran_test_packages[@]}" \
+    "${kestran_windows_packages[@]}" "${kestran_windows_test_packages[@]}" || exit 1
 
 summary=()
 totals=(0 0)

@@ -1,16 +1,27 @@
-# Sourced by example/demo.sh and tests/run-all.sh, so that each does its own
-# set-up on a fresh Debian (12 or later): it installs the Debian packages it
-# needs when some are missing, as root or through sudo. A user with neither
-# is shown the exact command to run as root. Run as a command, it installs
-# the sets it is given by name:
-#     bash tools/debian-packages.sh contributors    (or build, tests)
+# Sourced by example/demo.sh, tests/run-all.sh and tests/windows/run.sh, so
+# that each does its own set-up on a fresh Debian (12 or later): it installs
+# the Debian packages it needs when some are missing, as root or through
+# sudo. A user with neither is shown the exact command to run as root. Run
+# as a command, it installs the sets it is given by name:
+#     bash tools/debian-packages.sh build package windows tests windows-tests contributors
 
 # What building the program needs.
 kestran_build_packages=(cmake g++ make)
-# What the tests need on top: GoogleTest, the tools the end-to-end, screen
-# and package tests run, and clang with its run-time for the fuzzers.
-kestran_test_packages=(libgtest-dev libgmock-dev faketime dpkg-dev file mandoc man-db lintian tmux
-                       clang libclang-rt-dev)
+# What the Debian package (`--target package`) needs on top: CPack finds the
+# program's library dependencies with dpkg-shlibdeps and file.
+kestran_package_packages=(dpkg-dev file)
+# What the Windows ZIP needs on top: the cross compiler, and mandoc and col
+# (bsdextrautils) for its manual.
+kestran_windows_packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mandoc bsdextrautils)
+# What the tests need on top of the build and the Debian package:
+# GoogleTest, the tools the end-to-end, screen and package tests run, and
+# clang with its run-time for the fuzzers.
+kestran_test_packages=(libgtest-dev libgmock-dev faketime "${kestran_package_packages[@]}" mandoc man-db lintian
+                       tmux clang libclang-rt-dev)
+# What the Windows suite needs on top of the Windows ZIP: wine to run the
+# programs, GoogleTest's sources to cross-build it, and the tools its
+# checks use.
+kestran_windows_test_packages=(wine64 googletest unzip python3 tmux)
 # What working on the code needs beyond that: git, clang-format for
 # `git clang-format`, and man to read the manual page (a minimal Debian has
 # none of them).
@@ -25,6 +36,8 @@ need_debian_packages() {
     fi
     local package missing=()
     for package in "$@"; do
+        # A package that several sets name is asked for once.
+        [[ " ${missing[*]} " != *" $package "* ]] || continue
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
     done
     [ ${#missing[@]} -gt 0 ] || return 0
@@ -46,14 +59,18 @@ need_debian_packages() {
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     set -euo pipefail
-    [ $# -gt 0 ] || { echo "usage: $0 build|tests|contributors..." >&2; exit 2; }
+    sets="build, package, windows, tests, windows-tests or contributors"
+    [ $# -gt 0 ] || { echo "usage: $0 SET... (each of $sets)" >&2; exit 2; }
     packages=()
     for set in "$@"; do
         case $set in
         build) packages+=("${kestran_build_packages[@]}") ;;
+        package) packages+=("${kestran_package_packages[@]}") ;;
+        windows) packages+=("${kestran_windows_packages[@]}") ;;
         tests) packages+=("${kestran_test_packages[@]}") ;;
+        windows-tests) packages+=("${kestran_windows_test_packages[@]}") ;;
         contributors) packages+=("${kestran_contributors_packages[@]}") ;;
-        *) echo "no such set: $set (build, tests or contributors)" >&2; exit 2 ;;
+        *) echo "no such set: $set ($sets)" >&2; exit 2 ;;
         esac
     done
     need_debian_packages "${packages[@]}"

@@ -4,14 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 #include "tests/faults/Launch.h"
 #include "tests/support/Board.h"
 
 // Appends that meet what a busy board does to its files: lines without
 // their line ends, the host writing to the same files without the lock,
-// nodes on a file system without locks, a file-size limit and a umask.
+// nodes on a file system without locks, a file-size limit, a umask and a
+// sysop who runs it as root in the host user's directory.
 
 namespace kestran::faults {
 namespace {
@@ -198,18 +201,87 @@ TEST(Appends, AFailedPutBackStillEndsInThePhaseAndTheNextRecordIsWhole) {
 TEST(Appends, FilesCreatedUnderAUmaskWithoutWriteBitsCanBeWritten) {
     Sandbox board;
     setUp(board, boardFiles("JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS", false));
-    const mode_t saved = ::umask(0222);
-    const RunResult newNumber = runIn(board);
+    // The run's own umask only: the test's files, its output among them,
+    // are made as usual.
+    expectRun(runIn(board, {.umask = 0222}), Ending::NewNumber);
     board.write("TRIBBS.SYS", dropFile("ANOTHER CALLER", kPhone));
-    const RunResult known = runIn(board);
-    ::umask(saved);
-    expectRun(newNumber, Ending::NewNumber);
-    expectRun(known, Ending::Duplicate);
+    expectRun(runIn(board, {.umask = 0222}), Ending::Duplicate);
     for (const char* name : {"KESTRAN.DAT", "JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS"}) {
         SCOPED_TRACE(name);
         struct stat status {};
         ASSERT_EQ(::stat(board.at(name).c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 0777, 0644u) << "the owner's write bit, and the rest as the umask gives";
+    }
+}
+
+struct Owner {
+    uid_t user;
+    gid_t group;
+    bool operator==(const Owner&) const = default;
+};
+
+Owner ownerOf(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return {static_cast<uid_t>(-1), static_cast<gid_t>(-1)};
+    return {status.st_uid, status.st_gid};
+}
+
+void giveTo(const std::string& path, Owner owner) { ASSERT_EQ(::chown(path.c_str(), owner.user, owner.group), 0); }
+
+// A sysop who runs kestran by hand as root in a node directory that belongs
+// to the host's user: the files the run creates go to the owner of their
+// own directory, so that the host's later runs, as that user, can still
+// write them. In the directory of root's own board they stay root's.
+TEST(Appends, FilesRootCreatesInAHostUsersDirectoryBelongToItsOwner) {
+    if (::geteuid() != 0) {
+        const char* ci = std::getenv("CI");
+        if (ci != nullptr && std::string_view(ci) == "true") FAIL() << "CI runs the tests as root";
+        GTEST_SKIP() << "a permission this machine lacks: only root may create files for another user";
+    }
+    // Users that need no entry in the system's user list; the log directory
+    // has a group of its own, so that each file is seen to take its own
+    // directory's owner, not the node directory's.
+    const Owner host{4242, 4243};
+    const Owner logs{4242, 4244};
+    const Owner root{0, 0};
+    // The host's user must reach the program wherever the build lies.
+    Sandbox programs;
+    ASSERT_EQ(::chmod(programs.path().c_str(), 0755), 0);
+    const std::string program = programs.at("kestran");
+    fs::copy_file(KESTRAN_BINARY, program);
+
+    for (const bool hostsBoard : {true, false}) {
+        SCOPED_TRACE(hostsBoard ? "the host user's board" : "root's own board");
+        const Owner expected = hostsBoard ? host : root;
+        const Owner expectedLogs = hostsBoard ? logs : root;
+        Sandbox board;
+        setUp(board, boardFiles("JOKER.DAT", "LOGS\\CALLERS.LOG", "SYSOP.ANS", false));
+        fs::create_directory(board.at("LOGS"));
+        if (hostsBoard) {
+            for (const char* name : {"", "/KESTRAN.CFG", "/TRIBBS.SYS"}) giveTo(board.path() + name, host);
+            giveTo(board.at("LOGS"), logs);
+        }
+        expectRun(runIn(board, {.program = program}), Ending::NewNumber);
+        board.write("TRIBBS.SYS", dropFile("ANOTHER CALLER", kPhone));
+        expectRun(runIn(board, {.program = program}), Ending::Duplicate);
+        for (const char* name : {"KESTRAN.DAT", "JOKER.DAT", "SYSOP.ANS"})
+            EXPECT_EQ(ownerOf(board.at(name)), expected) << name;
+        EXPECT_EQ(ownerOf(board.at("LOGS/CALLERS.LOG")), expectedLogs);
+        if (!hostsBoard) continue;
+
+        // The host's own runs afterwards: a caller caught again and a new
+        // caller recorded, in the files root created.
+        const Launch asHost{
+            .user = static_cast<int>(host.user), .group = static_cast<int>(host.group), .program = program};
+        board.write("TRIBBS.SYS", dropFile("A THIRD CALLER", kPhone));
+        expectRun(runIn(board, asHost), Ending::Duplicate);
+        board.write("TRIBBS.SYS", dropFile("JANE Q CALLER", "555-0142"));
+        expectRun(runIn(board, asHost), Ending::NewNumber);
+        EXPECT_EQ(board.read("KESTRAN.DAT"), recordOf(kName, kPhone) + recordOf("JANE Q CALLER", "555-0142"));
+        EXPECT_EQ(board.read("JOKER.DAT"), dosLines({"ANOTHER CALLER", "A THIRD CALLER"}));
+        const std::string listed = kPhone + " " + kName + " Calling From ANYTOWN";
+        EXPECT_EQ(masked(board.read("LOGS/CALLERS.LOG")),
+                  maskedReport("ANOTHER CALLER", kPhone, listed) + maskedReport("A THIRD CALLER", kPhone, listed));
     }
 }
 

@@ -21,6 +21,12 @@
 //                      descriptor that does not wait fails with EAGAIN,
 //                      one that waits goes through (once there is room);
 //                      "truncate", "opendir" (matched on the name given),
+//                      "append-only" (the inode flags of the file read
+//                      back with the append-only flag set, as chattr +a
+//                      leaves them, for a machine that may not set it),
+//                      "access-rofs" (a test for write access to the name
+//                      given answered with EROFS, as on a file system
+//                      mounted read-only),
 //                      or "lock" (a lock request answered with ENOLCK, as
 //                      a file system without locks answers)
 //   KESTRAN_FAIL_PATH  the end of the path of the file to fail, e.g.
@@ -55,6 +61,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -155,6 +163,30 @@ int open64(const char* path, int flags, ...) {
     mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(arguments, mode_t) : 0;
     va_end(arguments);
     return openVia("open64", path, flags, mode);
+}
+
+int ioctl(int fd, unsigned long request, ...) {
+    va_list arguments;
+    va_start(arguments, request);
+    void* argument = va_arg(arguments, void*);
+    va_end(arguments);
+    FIND_NEXT(next, ioctl);
+    if (request == FS_IOC_GETFLAGS && failsOn("append-only", fd, 0)) {
+        int* flags = argument;
+        if (next(fd, request, argument) != 0) *flags = 0;
+        *flags |= FS_APPEND_FL;
+        return 0;
+    }
+    return next(fd, request, argument);
+}
+
+int access(const char* path, int mode) {
+    if ((mode & W_OK) && shouldFail("access-rofs", path)) {
+        errno = EROFS;
+        return -1;
+    }
+    FIND_NEXT(next, access);
+    return next(path, mode);
 }
 
 ssize_t read(int fd, void* buffer, size_t size) {

@@ -28,7 +28,7 @@ struct FaultCase {
     const char* what;
     Files board;
     std::function<void(const Sandbox&)> prepare;  // links, directories and removals
-    std::string readOnlyMount;                    // relative to the board
+    std::string unwritable;                       // relative to the board: no write permission for the run
     Ending ending;
     Files left;  // every regular file afterwards, clock digits masked
 };
@@ -152,22 +152,27 @@ TEST(Faults, ALinkToAMissingFileFailsItsPhaseAndCreatesNothing) {
     }
 }
 
-// A read-only file, for root too: a read-only bind mount in a mount
-// namespace of the run's own.
+// A file or directory the run's user may not write, root too: a run as
+// root gives up overriding file permissions, so that they bind it as they
+// bind the host's user. A file keeps a write bit (its group's), since a
+// file without any is refused before it is opened.
 TEST(Faults, AReadOnlyFileFailsItsPhaseAndStaysAsItWas) {
-    if (!canMountPrivately()) {
+    if (!canRunAsAnyUser()) {
         const char* ci = std::getenv("CI");
-        if (ci != nullptr && std::string_view(ci) == "true") FAIL() << "CI must be able to unshare its mount namespace";
-        GTEST_SKIP() << "a permission this machine lacks: no private mount namespace (unshare -m is not permitted)";
+        if (ci != nullptr && std::string_view(ci) == "true") FAIL() << "CI must let root give up its capabilities";
+        GTEST_SKIP() << "a permission this machine lacks: root may not give up overriding file permissions";
     }
     const std::string oldReport = dosLines({"AN EARLIER REPORT"});
-    const Files logInReadOnlyDirectory =
-        with(boardFiles("JOKER.DAT", "LOGS\\CALLERS.LOG"), {{"LOGS/CALLERS.LOG", oldReport}});
+    const Files logInDirectory = boardFiles("JOKER.DAT", "LOGS\\CALLERS.LOG");
+    const Files oldLog = with(logInDirectory, {{"LOGS/CALLERS.LOG", oldReport}});
     const Files otherList =
         with(boardFiles("JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS", false), {{"KESTRAN.DAT", recordOf("X", "555-9999")}});
+    auto logs = [](const Sandbox& board) { fs::create_directory(board.at("LOGS")); };
     const FaultCase cases[] = {
-        {"callers log in a read-only directory", logInReadOnlyDirectory, nullptr, "LOGS", Ending::CallersLog,
-         with(logInReadOnlyDirectory, {{"JOKER.DAT", kNameLine}})},
+        {"callers log to be created in a read-only directory", logInDirectory, logs, "LOGS", Ending::CallersLog,
+         with(logInDirectory, {{"JOKER.DAT", kNameLine}})},
+        {"read-only callers log", oldLog, nullptr, "LOGS/CALLERS.LOG", Ending::CallersLog,
+         with(oldLog, {{"JOKER.DAT", kNameLine}})},
         {"read-only phone list and a new number", otherList, nullptr, "KESTRAN.DAT", Ending::CallerAndList, otherList},
         {"read-only phone list and a known number", boardFiles(), nullptr, "KESTRAN.DAT", Ending::CallerAndList,
          boardFiles()},
@@ -176,8 +181,11 @@ TEST(Faults, AReadOnlyFileFailsItsPhaseAndStaysAsItWas) {
         SCOPED_TRACE(test.what);
         Sandbox board;
         setUp(board, test.board);
-        RunResult ran = runIn(board, {.readOnlyMount = board.at(test.readOnlyMount)});
-        ASSERT_NE(ran.exitStatus, kMountRefused);
+        if (test.prepare) test.prepare(board);
+        const std::string unwritable = board.at(test.unwritable);
+        ASSERT_EQ(::chmod(unwritable.c_str(), fs::is_directory(unwritable) ? 0555 : 0464), 0);
+        RunResult ran = runIn(board, {.asAnyUser = true});
+        ASSERT_NE(ran.exitStatus, kOverrideKept);
         expectCase(test, ran, board);
     }
 }

@@ -1,10 +1,11 @@
 #include "tests/faults/Launch.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <linux/capability.h>
 #include <pty.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -32,10 +33,14 @@ void resetSignals() {
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
-bool mountReadOnly(const std::string& path) {
-    return ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-           ::mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
-           ::mount(path.c_str(), path.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+// Takes the capabilities that let root past file permissions out of the
+// bounding set, so that the program this process execs does not get them
+// back; it is then bound by permissions as the host's user is. Needs no
+// namespace, so it works in a chroot too.
+bool dropFileOverrides() {
+    for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+        if (::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0) return false;
+    return true;
 }
 
 std::string nameOf(const std::string& entry) { return entry.substr(0, entry.find('=')); }
@@ -54,7 +59,8 @@ std::vector<std::string> mergedEnvironment(const std::vector<std::string>& extra
     return merged;
 }
 
-[[noreturn]] void execKestran(const std::vector<std::string>& extra, std::vector<std::string> words = {}) {
+[[noreturn]] void execKestran(const std::vector<std::string>& extra, std::vector<std::string> words = {},
+                              const std::string& program = KESTRAN_BINARY) {
     std::vector<std::string> entries = mergedEnvironment(extra);
     std::vector<char*> pointers;
     for (std::string& entry : entries) pointers.push_back(entry.data());
@@ -63,7 +69,7 @@ std::vector<std::string> mergedEnvironment(const std::vector<std::string>& extra
     std::vector<char*> arguments;
     for (std::string& word : words) arguments.push_back(word.data());
     arguments.push_back(nullptr);
-    ::execve(KESTRAN_BINARY, arguments.data(), pointers.data());
+    ::execve(program.c_str(), arguments.data(), pointers.data());
     ::_exit(127);
 }
 
@@ -102,11 +108,16 @@ namespace {
         if (errors < 0) ::_exit(127);
         ::dup2(errors, STDERR_FILENO);
     }
-    if (!launch.readOnlyMount.empty() && !mountReadOnly(launch.readOnlyMount)) ::_exit(kMountRefused);
+    if (launch.asAnyUser && ::geteuid() == 0 && !dropFileOverrides()) ::_exit(kOverrideKept);
     if (launch.fileSizeLimit >= 0) {
         const rlimit limit{static_cast<rlim_t>(launch.fileSizeLimit), static_cast<rlim_t>(launch.fileSizeLimit)};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
     }
+    if (launch.umask >= 0) ::umask(static_cast<mode_t>(launch.umask));
+    if (launch.user >= 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(launch.group)) != 0 ||
+         ::setuid(static_cast<uid_t>(launch.user)) != 0))
+        ::_exit(127);
     if (launch.gate != nullptr) {
         // The gate opens when every copy of its other end is closed,
         // this child's own included.
@@ -115,7 +126,7 @@ namespace {
         while (::read(launch.gate->waitEnd(), &ignored, 1) < 0 && errno == EINTR) {
         }
     }
-    execKestran(launch.environment, launch.arguments);
+    execKestran(launch.environment, launch.arguments, launch.program.empty() ? KESTRAN_BINARY : launch.program);
 }
 
 }  // namespace
@@ -196,14 +207,11 @@ bool readUntil(int fd, const std::string& text, std::string& soFar) {
     return true;
 }
 
-bool canMountPrivately() {
-    char pattern[] = "/tmp/kestran-mount-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) return false;
+bool canRunAsAnyUser() {
+    if (::geteuid() != 0) return true;
     pid_t child = ::fork();
-    if (child == 0) ::_exit(mountReadOnly(pattern) ? 0 : 1);
-    bool permitted = finish(child) == 0;
-    ::rmdir(pattern);
-    return permitted;
+    if (child == 0) ::_exit(dropFileOverrides() ? 0 : 1);
+    return finish(child) == 0;
 }
 
 namespace {

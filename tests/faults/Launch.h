@@ -44,13 +44,18 @@ struct Launch {
     std::string errorPath{};                 ///< standard error goes here; inherited when empty
     const StartingGate* gate = nullptr;      ///< waits at this gate before exec
     std::vector<std::string> environment{};  ///< NAME=VALUE added for the fault injector
-    std::string readOnlyMount{};             ///< bind-mounted read-only in a private namespace
+    bool asAnyUser = false;                  ///< root gives up overriding file permissions, as any user has
     long fileSizeLimit = -1;                 ///< the largest file the run may write (ulimit -f), when set
     std::vector<std::string> arguments{};    ///< after kestran's name, as a sysop types them
+    int umask = -1;                          ///< the run's umask, when set
+    int user = -1;                           ///< the user id the run has, when set (the tests run as root)
+    int group = -1;                          ///< its group id, with user
+    std::string program{};                   ///< a copy of kestran to run instead of the build's, when set
 };
 
-/// The exit status of a child that could not set up its read-only mount.
-constexpr int kMountRefused = 77;
+/// The exit status of a child run as root that could not give up
+/// overriding file permissions.
+constexpr int kOverrideKept = 77;
 
 /// Forks and execs kestran as described; returns the child's pid.
 pid_t start(const Launch& launch);
@@ -97,8 +102,10 @@ std::string readToEnd(int fd);
 /// Reads from fd until the bytes read so far hold text; false at the end.
 bool readUntil(int fd, const std::string& text, std::string& soFar);
 
-/// True when this process may unshare its mount namespace and bind-mount.
-bool canMountPrivately();
+/// True when a run may be bound by file permissions as any user is: always
+/// for a user who is not root; for root when it may give up the
+/// capabilities that override them.
+bool canRunAsAnyUser();
 
 /// The environment entries that preload the fault injector and make the
 /// call fail for the file whose path ends with pathEnd, after skip

@@ -111,14 +111,15 @@ TEST(SetupCheckFaults, AnAppendOnlyListIsAProblem) {
     Sandbox board;
     setUpBoard(board, "555-0100");
     board.write("KESTRAN.DAT", kRecord);
-    if (!setAppendOnly(board.at("KESTRAN.DAT"), true)) {
-        if (inContinuousIntegration()) FAIL() << "CI must be able to set the append-only flag (chattr +a)";
-        GTEST_SKIP() << "a permission this machine lacks: the append-only flag (chattr +a needs root and a file "
-                        "system that keeps it)";
-    }
+    // The real flag where this machine may set it (root, with the right to
+    // change it, on a file system that keeps it), else the flags read back
+    // as such a file system gives them.
+    const bool real = setAppendOnly(board.at("KESTRAN.DAT"), true);
     const auto before = board.files();
-    const RunResult check = runIn(board, {.arguments = {"--check"}});
-    setAppendOnly(board.at("KESTRAN.DAT"), false);
+    const RunResult check = runIn(board, {.environment = real ? std::vector<std::string>{}
+                                                              : failCall("append-only", "/KESTRAN.DAT"),
+                                          .arguments = {"--check"}});
+    if (real) setAppendOnly(board.at("KESTRAN.DAT"), false);
     EXPECT_EQ(check.exitStatus, 1);
     EXPECT_NE(check.output.find("PROBLEM KESTRAN.DAT: append-only (chattr +a)"), std::string::npos) << check.output;
     EXPECT_EQ(board.files(), before);
@@ -169,28 +170,32 @@ TEST(SetupCheckFaults, RootChecksForTheOwnerOfTheNode) {
 }
 
 // A read-only mount fails every run for that reason, whatever the mode:
-// here the shared list and the callers log's directory are on one.
+// here the shared list and the callers log's directory are on one, as the
+// system's access test answers for such a file system (no mount namespace
+// is needed, so the test runs in a chroot too).
 TEST(SetupCheckFaults, AReadOnlyFileSystemIsNamed) {
-    if (!canMountPrivately()) {
-        if (inContinuousIntegration()) FAIL() << "CI must be able to unshare its mount namespace";
-        GTEST_SKIP() << "a permission this machine lacks: no private mount namespace (unshare -m is not permitted)";
-    }
     Sandbox board;
     setUpBoard(board, "555-0100");
     board.write("KESTRAN.CFG", dosLines({"TRIBBS.SYS", "JOKER.DAT", "SHARED\\CALLERS.LOG", "SYSOP.ANS"}));
     board.write("SHARED/KESTRAN.DAT", kRecord);
     fs::create_symlink("SHARED/KESTRAN.DAT", board.at("KESTRAN.DAT"));
     const auto before = board.files();
-    const RunResult check = runIn(board, {.readOnlyMount = board.at("SHARED"), .arguments = {"--check"}});
-    ASSERT_NE(check.exitStatus, kMountRefused);
-    EXPECT_EQ(check.exitStatus, 1);
-    EXPECT_NE(check.output.find("PROBLEM KESTRAN.DAT: on a file system mounted read-only"), std::string::npos)
-        << check.output;
-    EXPECT_NE(check.output.find("PROBLEM callers log SHARED/CALLERS.LOG: not there, and its directory is on a file "
-                                "system mounted read-only"),
-              std::string::npos)
-        << check.output;
-    EXPECT_EQ(board.files(), before);
+    const struct {
+        const char* pathEnd;
+        const char* finding;
+    } cases[] = {
+        {"KESTRAN.DAT", "PROBLEM KESTRAN.DAT: on a file system mounted read-only"},
+        {"SHARED", "PROBLEM callers log SHARED/CALLERS.LOG: not there, and its directory is on a file system mounted "
+                   "read-only"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pathEnd);
+        const RunResult check =
+            runIn(board, {.environment = failCall("access-rofs", c.pathEnd), .arguments = {"--check"}});
+        EXPECT_EQ(check.exitStatus, 1);
+        EXPECT_NE(check.output.find(c.finding), std::string::npos) << check.output;
+        EXPECT_EQ(board.files(), before);
+    }
 }
 
 // A list whose link is swapped for one to /dev/zero while the check reads

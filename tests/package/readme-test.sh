@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the README's worked example and its /srv/kestran recipe, as their
-# command blocks stand in README.md, once with the source install and once
+# Runs the README's worked example and its host recipe (the same
+# /srv/kestran with line 1 of KESTRAN.CFG naming the host's drop files), as
+# their command blocks stand in README.md, once with the source install and once
 # with the Debian package, each unpacked into a scratch root, as a user
 # who is not root. What a reader cannot do in a test is changed, and only
 # that: /srv and /sbbs lie under the scratch root, the scripts' PATH starts
@@ -19,7 +20,9 @@ need_tools "$cpack" dpkg-deb setsid
 [ "$(id -u)" -ne 0 ] || need_tools setpriv
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestran-readme-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# The recipe's read-only node directory must be made writable again before
+# a user who is not root can remove what lies in it.
+trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
 chmod 755 "$work"
 
 # The two installs, as the README makes them.
@@ -58,13 +61,24 @@ expect_start() {  # FILE, expected first lines on standard input (CR LF taken of
 }
 mask() { sed -E 's/[0-9]{2}-[0-9]{2}-[0-9]{4}/MM-DD-YYYY/g; s/[0-9]{2}:[0-9]{2}:[0-9]{2}/HH:MM:SS/g' "$@"; }
 
+# The manual page's example shows the same logon script.
+block "useradd --system --user-group --no-create-home bbs" | sed -n '/^#!\/bin\/sh$/,/^EOF$/p' | sed '$d' >"$work/script.readme"
+sed -n '/^#!\/bin\/sh$/,/^\.Ed$/p' "$source/man/kestran.1" | sed '$d' >"$work/script.manual"
+[ -s "$work/script.readme" ] && cmp -s "$work/script.readme" "$work/script.manual" ||
+    fail "the manual page's logon script is not the README's: $(diff "$work/script.readme" "$work/script.manual")"
+
+# A scratch root with the host's node directories, owned by the user.
+new_root() {
+    mkdir -p "$1/srv" "$1/sbbs/node1" "$1/sbbs/node2"
+    if [ "$(id -u)" -eq 0 ]; then chown -R nobody:nogroup "$1"; fi
+}
 for install in source package; do
     root=$work/$install-root
-    mkdir -p "$root/srv" "$root/sbbs/node1" "$root/sbbs/node2"
-    [ "$(id -u)" -eq 0 ] && chown -R nobody:nogroup "$root"
-    bbs=$root/srv/bbs
+    new_root "$root"
+    bbs=$root/srv/kestran
 
-    # The worked example: set-up, a first logon on node 1, a second on node 2.
+    # The worked example: set-up, her first logon on node 1 and its log,
+    # her next one there, and Bob Baker's with her number on node 2.
     block "useradd --system --user-group --no-create-home bbs" | as_tested "$root" "$work/$install" | run_as_user ||
         fail "$install: the worked example's set-up failed"
     block "printf '%s\\r\\n' 'KESTRAN DEMO BBS' 'Jane Q. Caller' 38400 N 0 10 Y 555-0142 'Springfield, OR' ANSI \\" |
@@ -73,8 +87,10 @@ for install in source package; do
     expect_start "$work/first" "$install: the first logon's screen is not the README's"
     printf '%s\r\n' "555-0142 Jane Q. Caller Calling From Springfield, OR" | cmp -s - "$bbs/KESTRAN.DAT" ||
         fail "$install: KESTRAN.DAT is not the README's line"
-    echo "cp $bbs/node1/TRIBBS.SYS $bbs/node2/ && $bbs/node2/logon.sh" | run_as_user >"$work/second" ||
-        fail "$install: her next logon failed"
+    # Her next logon, on node 1 again: what it added to node 1's log.
+    logged=$(wc -c <"$bbs/node1/kestran.log")
+    echo "$bbs/kestran.sh 1" | run_as_user || fail "$install: her next logon failed"
+    tail -c +$((logged + 1)) "$bbs/node1/kestran.log" >"$work/second"
     { echo "CHECKING FOR DUPE ACCOUNT......."; block "KNOWN CALLER.... NUMBER ALREADY IN KESTRAN.DAT" |
         sed '1i\\'; } >"$work/want"
     tail -n +3 "$work/second" >"$work/second.body"
@@ -95,23 +111,30 @@ for install in source package; do
     # next logon, and the record comes off again as the README says.
     jane="555-0142 Jane Q. Caller Calling From Springfield, OR" bob="555-0142 Bob Baker Calling From Eugene, OR"
     { echo "PATH=$work/$install/usr/local/bin:$work/$install/usr/bin:\$PATH"
-      block "su -s /bin/sh -c \"cd /srv/bbs/node2 && kestran --add '555-0142' 'Bob Baker' 'Eugene, OR'\" bbs" |
+      block "su -s /bin/sh -c \"cd /srv/kestran/node2 && kestran --add '555-0142' 'Bob Baker' 'Eugene, OR'\" bbs" |
           as_tested "$root" "$work/$install"; } | run_as_user >"$work/add" 2>&1 || fail "$install: kestran --add failed"
     echo "KESTRAN.DAT: added $bob" | cmp -s - "$work/add" || fail "$install: kestran --add said: $(cat "$work/add")"
     printf '%s\r\n' "$jane" "$bob" | cmp -s - "$bbs/KESTRAN.DAT" || fail "$install: --add did not append Bob's line"
-    echo "$bbs/node2/logon.sh" | run_as_user >"$work/fourth" || fail "$install: Bob's next logon failed"
-    grep -q "KNOWN CALLER" "$work/fourth" || fail "$install: Bob was not known after --add"
+    logged=$(wc -c <"$bbs/node2/kestran.log")
+    echo "$bbs/kestran.sh 2" | run_as_user || fail "$install: Bob's next logon failed"
+    tail -c +$((logged + 1)) "$bbs/node2/kestran.log" | grep -q "KNOWN CALLER" ||
+        fail "$install: Bob was not known after --add"
     printf 'Bob Baker\r\n' | cmp -s - "$bbs/JOKER.DAT" || fail "$install: Bob's next logon wrote JOKER.DAT"
-    block "   cp -p /srv/bbs/KESTRAN.DAT /srv/bbs/KESTRAN.DAT.bak" | as_tested "$root" "$work/$install" |
+    block "   cp -p /srv/kestran/KESTRAN.DAT /srv/kestran/KESTRAN.DAT.bak" | as_tested "$root" "$work/$install" |
         run_as_user >"$work/remove" || fail "$install: taking the record off failed"
     [ "$(cat "$work/remove")" = "2:$bob"$'\r' ] || fail "$install: grep -n showed: $(cat "$work/remove")"
     printf '%s\r\n' "$jane" | cmp -s - "$bbs/KESTRAN.DAT" || fail "$install: Bob's record did not come off alone"
     [ -L "$bbs/node1/KESTRAN.DAT" ] && [ -L "$bbs/node2/KESTRAN.DAT" ] || fail "$install: a node lost its link"
 
-    # The /srv/kestran recipe, and its script with a node, with a node
-    # directory it cannot write its log into, and with a missing node.
-    block "mkdir -p /srv/kestran/node1 /srv/kestran/node2" | as_tested "$root" "$work/$install" | run_as_user ||
-        fail "$install: the /srv/kestran recipe failed"
+    # The host recipe on a fresh board: the worked example's set-up with
+    # the host's drop files on line 1, and its script with a node, with a
+    # node directory it cannot write its log into, and with a missing node.
+    root=$work/$install-host
+    new_root "$root"
+    block "useradd --system --user-group --no-create-home bbs" | as_tested "$root" "$work/$install" | run_as_user ||
+        fail "$install: the host recipe's set-up failed"
+    block "cd /srv/kestran" | as_tested "$root" "$work/$install" | run_as_user ||
+        fail "$install: the host recipe's line 1 failed"
     for node in 1 2; do
         printf '%s\r\n' BBS "Caller $node" 38400 N 0 10 Y "555-010$node" Here ANSI >"$root/sbbs/node$node/TRIBBS.SYS"
     done
@@ -128,4 +151,4 @@ for install in source package; do
     [ "$(grep -c 'Calling From Here' "$root/srv/kestran/KESTRAN.DAT")" -eq 2 ] ||
         fail "$install: the two nodes did not both record their caller"
 done
-echo "README worked example and /srv/kestran recipe: source install and package OK"
+echo "README worked example and host recipe: source install and package OK"

@@ -27,13 +27,17 @@ holder=$!
 for _ in $(seq 100); do [ -e "$scratch/release.locked" ] && break; sleep 0.1; done
 [ -e "$scratch/release.locked" ] || fail "the holder did not get the lock"
 
-# The pane stays when its command ends, so that what it showed can be read.
+# The pane stays when its command ends, so that what it showed and its
+# status can be read. wine replaces the pane's shell: a shell waiting for it
+# would get the typed Ctrl-C as well, and some (dash, the login shell
+# useradd gives on Debian) end on it after the run has ended well.
 "$tmux" -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s kestran
 "$tmux" -L "$socket" set-option -g remain-on-exit on
 "$tmux" -L "$socket" new-window -t kestran -n run \
-    "cd '$scratch' && WINEDEBUG=-all '$wine' '$windows'; echo \"EXIT=\$?\""
+    "cd '$scratch' && WINEDEBUG=-all exec '$wine' '$windows'"
 screen() { "$tmux" -L "$socket" capture-pane -p -e -t kestran:run; }
-ended() { [ "$("$tmux" -L "$socket" display-message -p -t kestran:run '#{pane_dead}')" = 1 ]; }
+pane() { "$tmux" -L "$socket" display-message -p -t kestran:run "$1"; }
+ended() { [ "$(pane '#{pane_dead}')" = 1 ]; }
 for _ in $(seq 300); do screen | grep -q "CHECKING FOR DUPE" && break; sleep 0.1; done
 screen | grep -q "CHECKING FOR DUPE" || fail "no header on the console"
 "$tmux" -L "$socket" send-keys -t run C-c
@@ -44,7 +48,8 @@ echo >"$scratch/release"
 wait $holder
 for _ in $(seq 300); do ended && break; sleep 0.1; done
 
-screen | grep -q "EXIT=0" || fail "the run did not end with status 0"
+ended || fail "the run did not end"
+[ "$(pane '#{pane_dead_status}')" = 0 ] || fail "the run did not end with status 0 ($(pane '#{pane_dead_status}'))"
 screen | grep -q "PERFECT EXECUTION!" || fail "Ctrl-C stopped the run"
 [ "$(cat "$scratch/KESTRAN.DAT")" != "$list_before" ] || fail "the record was not written"
 # Colours: light green for the success line, dark grey for the credits.

@@ -3,7 +3,8 @@
 # one folder, KESTRAN, so that unpacking into C:\ gives the README's
 # C:\KESTRAN; kestran.exe needing no DLL but Windows' own; the Windows README
 # and the manual as plain ASCII with CR LF, the manual without Linux paths
-# and the README with the batch file of README.md; and the example board.
+# or Linux-only lines and the README with the batch file of README.md; and
+# the example board.
 #
 # Usage: package-test.sh BUILD_DIR CPACK VERSION OBJDUMP
 set -euo pipefail
@@ -44,6 +45,10 @@ done
 grep -q "KESTRAN.CFG" "$top/KESTRAN.TXT" || fail "the manual does not read as the manual"
 linux_paths=$(grep -n -E '/(dev|usr|srv|etc|bin)/' "$top/KESTRAN.TXT" "$top/README.TXT" || true)
 [ -z "$linux_paths" ] || fail "Linux paths in the Windows documents: $linux_paths"
+# Nor what only a Linux host has: a DOS name mapped onto a Unix path,
+# signals, the umask, root, the building system's name in the footer.
+linux_words=$(grep -n -i -E '/BBS/|SIG[A-Z]{3}|signal|umask|root|Unix path|Debian' "$top/KESTRAN.TXT" || true)
+[ -z "$linux_words" ] || fail "Linux-only lines in KESTRAN.TXT: $linux_words"
 here=$(cd "$(dirname "$0")" && pwd)
 block() { bash "$here/../support/readme-block.sh" "$1" '@echo off'; }
 cmp -s <(block "$here/../../README.md") <(block "$top/README.TXT") ||

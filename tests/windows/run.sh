@@ -8,11 +8,10 @@ cd "$(dirname "$0")/../.."
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 
 # The cross compiler, wine, GoogleTest's sources and the tools the checks
-# use, on top of what the Linux suite installed.
+# use, on top of what the Linux suite installed (tests/run-all.sh has asked
+# for them all at once already).
 source tools/debian-packages.sh
-kestran_windows_packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest mandoc
-                          bsdextrautils unzip python3 tmux)
-need_debian_packages "${kestran_windows_packages[@]}" || exit 1
+need_debian_packages "${kestran_windows_packages[@]}" "${kestran_windows_test_packages[@]}" || exit 1
 
 linux_kestran=$PWD/build/kestran
 [ -x "$linux_kestran" ] || { echo "build the Linux suite first (build/kestran)"; exit 1; }
