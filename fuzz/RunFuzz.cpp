@@ -82,10 +82,21 @@ void requireAppended(const std::optional<std::string>& before, const std::option
 
 // How the report and the notice show a caller's bytes and the matched list
 // line: control bytes, DEL, at signs and pipes as question marks.
-std::string shown(std::string bytes) {
-    for (char& c : bytes)
-        if (static_cast<unsigned char>(c) < 32 || c == 127 || c == '@' || c == '|') c = '?';
-    return bytes;
+// Control bytes, at signs and bars as question marks, and so each UTF-8
+// encoded C1 control (C2 80 to C2 9F) as two of them.
+std::string shown(const std::string& bytes) {
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        const auto next = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+        if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            out += "??";
+            ++i;
+        } else {
+            out += (c < 32 || c == 127 || c == '@' || c == '|') ? '?' : bytes[i];
+        }
+    }
+    return out;
 }
 
 std::string listedLine(const std::string& matched) { return "Listed Before As: " + shown(matched.substr(0, 60)); }
