@@ -59,8 +59,16 @@ struct Landed {
 /// and Windows nodes sharing one list wait for each other.
 inline constexpr std::int64_t kLockOffset = std::int64_t{1} << 62;
 
+/// The byte a run that is about to write a file that other runs read under
+/// a shared lock takes first, beside kLockOffset: while a writer holds it
+/// no new reader starts, so a stream of readers cannot keep the writer out.
+inline constexpr std::int64_t kWriterOffset = kLockOffset + 1;
+
 /// How an attempt to lock came out.
 enum class LockAttempt { Locked, HeldElsewhere, Unsupported };
+
+/// How a lock is held: shared by any number of readers, or by one alone.
+enum class LockMode { Shared, Exclusive };
 
 /// What a name is, found without opening it.
 enum class EntryKind { Missing, Regular, CharacterDevice, Directory, Other };
@@ -153,6 +161,19 @@ LockAttempt tryLockExclusive(FileHandle file, const std::string& path);
 /// reading may test it, and a run that holds the lock keeps it
 /// (HeldElsewhere), while one that asks meanwhile only tries again.
 LockAttempt testLockShared(FileHandle file, const std::string& path);
+
+/// Takes a lock of that mode on the byte at offset (kLockOffset or
+/// kWriterOffset), held by the open file as tryLockExclusive's is, waiting
+/// in the system's own blocking call, in turn with the other waiters, for at
+/// most that many milliseconds (HeldElsewhere then). Unsupported when the
+/// file system cannot lock at all. Only for a byte this open file does not
+/// hold: a mode is changed by releasing the byte first, since Windows would
+/// wait on the file's own lock and POSIX would not change it atomically.
+LockAttempt waitForLock(FileHandle file, std::int64_t offset, LockMode mode, int milliseconds,
+                        const std::string& path);
+
+/// Releases this open file's lock on the byte at offset, if it holds one.
+void releaseLock(FileHandle file, std::int64_t offset, const std::string& path);
 
 /// Names of the entries of a directory.
 std::vector<std::string> directoryEntries(const std::string& path);
