@@ -169,8 +169,7 @@ LockAttempt testLockShared(FileHandle file, const std::string& path);
 /// file system cannot lock at all. Only for a byte this open file does not
 /// hold: a mode is changed by releasing the byte first, since Windows would
 /// wait on the file's own lock and POSIX would not change it atomically.
-LockAttempt waitForLock(FileHandle file, std::int64_t offset, LockMode mode, int milliseconds,
-                        const std::string& path);
+LockAttempt waitForLock(FileHandle file, std::int64_t offset, LockMode mode, int milliseconds, const std::string& path);
 
 /// Releases this open file's lock on the byte at offset, if it holds one.
 void releaseLock(FileHandle file, std::int64_t offset, const std::string& path);

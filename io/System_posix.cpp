@@ -255,7 +255,7 @@ public:
         action.sa_handler = onWakeSignal;
         sigemptyset(&action.sa_mask);
         if (::sigaction(kWakeSignal, &action, &previousAction_) != 0) fail("sigaction", path, errno);
-        sigevent event {};
+        sigevent event{};
         event.sigev_notify = SIGEV_THREAD_ID;
         event.sigev_signo = kWakeSignal;
         event.sigev_notify_thread_id = static_cast<pid_t>(::gettid());
@@ -270,7 +270,7 @@ public:
         sigemptyset(&wake);
         sigaddset(&wake, kWakeSignal);
         ::pthread_sigmask(SIG_UNBLOCK, &wake, &previousMask_);
-        itimerspec when {};
+        itimerspec when{};
         when.it_value = {milliseconds / 1000, (milliseconds % 1000) * 1'000'000L};
         when.it_interval = {0, kRepeatNanoseconds};
         ::timer_settime(timer_, 0, &when, nullptr);
@@ -289,9 +289,9 @@ public:
     WakeTimer& operator=(const WakeTimer&) = delete;
 
 private:
-    timer_t timer_ {};
+    timer_t timer_{};
     struct sigaction previousAction_ {};
-    sigset_t previousMask_ {};
+    sigset_t previousMask_{};
 };
 
 }  // namespace
