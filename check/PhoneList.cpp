@@ -45,16 +45,29 @@ Outcome lookUpCaller(TextFile& list, const CallerInfo& caller, RestOfList rest) 
 
 Outcome lookUpAndRecord(const CallerInfo& caller, Recording recording) {
     // Creates a missing list; an existing one stays byte for byte unless a
-    // record is added. Nodes that share the list take turns from the scan
-    // until the new record is on disk, so none misses a number another is
-    // adding and no two records land on the same place.
-    TextFile list = TextFile::openForReadingAndAppending(kPhoneListName);
+    // record is added. Nodes that share the list scan it side by side; only
+    // a run that writes takes the list for itself, and then reads what
+    // others appended since its scan by the same rules, so that no two
+    // nodes record one new number and a record added meanwhile counts as
+    // any other.
+    TextFile list = TextFile::openForScanning(kPhoneListName);
     // A record added beside another account's must stand where the runs
     // read: past a line they cannot read, it would never make its caller a
     // returning member.
     const bool addsBesideOthers = recording == Recording::AllButReturningMember;
-    Outcome outcome = lookUpCaller(list, caller, addsBesideOthers ? RestOfList::MustBeRead : RestOfList::MayFail);
-    if (outcome.kind == Outcome::NewNumber || (addsBesideOthers && outcome.kind == Outcome::Duplicate)) {
+    const RestOfList rest = addsBesideOthers ? RestOfList::MustBeRead : RestOfList::MayFail;
+    auto writes = [addsBesideOthers](const Outcome& found) {
+        return found.kind == Outcome::NewNumber || (addsBesideOthers && found.kind == Outcome::Duplicate);
+    };
+    Outcome outcome = lookUpCaller(list, caller, rest);
+    if (writes(outcome)) {
+        list.lockForAppending();
+        // What came since decides where the scan found nothing; after a
+        // duplicate, only the caller's own record can change the answer.
+        Outcome since = lookUpCaller(list, caller, rest);
+        if (outcome.kind == Outcome::NewNumber || since.kind == Outcome::ReturningMember) outcome = std::move(since);
+    }
+    if (writes(outcome)) {
         // A record longer than a line may be cannot be read back, and would
         // make every later run fail: the end of an overlong one is cut. The
         // phone comes first, so it always stays.

@@ -45,7 +45,9 @@ enum class Recording { NewNumber, AllButReturningMember };
 
 /// Looks the caller up in the list, creating it when it is missing, and
 /// appends the caller's record, cut at the line limit, where recording says
-/// so, all under the list's lock. Throws FileFailure when the list cannot be
+/// so: the scan under the shared lock that runs read the list under side by
+/// side, the record under the exclusive lock, after what other runs appended
+/// meanwhile has been read too. Throws FileFailure when the list cannot be
 /// read or written; nothing is added then.
 Outcome lookUpAndRecord(const CallerInfo& caller, Recording recording);
 

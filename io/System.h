@@ -127,6 +127,9 @@ std::size_t readSome(FileHandle file, char* buffer, std::size_t size, const std:
 std::size_t readAt(FileHandle file, char* buffer, std::size_t size, std::int64_t offset,
                    const std::string& path);
 
+/// Moves the file position, from which readSome reads, to offset.
+void seekTo(FileHandle file, std::int64_t offset, const std::string& path);
+
 /// Writes all bytes at offset, in one call where the system takes them at
 /// once; fails unless every byte landed; landed tells where they went.
 void writeAllAt(FileHandle file, std::string_view bytes, std::int64_t offset, Landed& landed, const std::string& path);

@@ -117,6 +117,10 @@ std::size_t readAt(FileHandle file, char* buffer, std::size_t size, std::int64_t
     return done;
 }
 
+void seekTo(FileHandle file, std::int64_t offset, const std::string& path) {
+    if (::lseek(descriptor(file), static_cast<off_t>(offset), SEEK_SET) < 0) fail("lseek", path, errno);
+}
+
 void writeAllAt(FileHandle file, std::string_view bytes, std::int64_t offset, Landed& landed, const std::string& path) {
     landed = {offset, offset};
     while (!bytes.empty()) {

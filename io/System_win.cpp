@@ -166,6 +166,12 @@ std::size_t readAt(FileHandle file, char* buffer, std::size_t size, std::int64_t
     return done;
 }
 
+void seekTo(FileHandle file, std::int64_t offset, const std::string& path) {
+    LARGE_INTEGER position{};
+    position.QuadPart = offset;
+    setFilePosition(file, position, path);
+}
+
 void writeAllAt(FileHandle file, std::string_view bytes, std::int64_t offset, Landed& landed, const std::string& path) {
     landed = {offset, offset};
     writeEach(file, bytes, WriteTo::Offset, landed, path);
@@ -259,9 +265,12 @@ LockAttempt waitForLock(FileHandle file, std::int64_t offset, LockMode mode, int
 
 void releaseLock(FileHandle file, std::int64_t offset, const std::string& path) {
     OVERLAPPED byte = at(offset);
-    // Not holding it is no failure: the byte is free either way.
-    if (!::UnlockFileEx(handleOf(file), 0, 1, 0, &byte) && ::GetLastError() != ERROR_NOT_LOCKED)
-        fail("UnlockFileEx", path, ::GetLastError());
+    if (::UnlockFileEx(handleOf(file), 0, 1, 0, &byte)) return;
+    // Not holding it, or a file system without locks, is no failure: the
+    // byte is free either way.
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_NOT_LOCKED && error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION)
+        fail("UnlockFileEx", path, error);
 }
 
 std::vector<std::string> directoryEntries(const std::string& path) {

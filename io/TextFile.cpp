@@ -32,6 +32,7 @@ TextFile::TextFile(TextFile&& other) noexcept
       physicalEnd_(other.physicalEnd_),
       dataEnded_(other.dataEnded_),
       line_(std::move(other.line_)),
+      appendable_(other.appendable_),
       output_(std::move(other.output_)),
       writePosition_(other.writePosition_),
       startsLine_(other.startsLine_),
@@ -53,7 +54,7 @@ TextFile TextFile::openForReading(std::string_view name) { return open(name, Use
 
 TextFile TextFile::openForAppending(std::string_view name) { return open(name, Use::Append); }
 
-TextFile TextFile::openForReadingAndAppending(std::string_view name) { return open(name, Use::ReadAndAppend); }
+TextFile TextFile::openForScanning(std::string_view name) { return open(name, Use::Scan); }
 
 TextFile TextFile::open(std::string_view name, Use use) {
     std::string path;
@@ -70,8 +71,8 @@ TextFile TextFile::open(std::string_view name, Use use) {
     if (status.kind != sys::FileKind::Regular && !device) throw FileFailure{"not a regular file", file.path_, 0};
     if (device) sys::clearNonBlocking(file.fd_, file.path_);
 
-    if (use != Use::Read) {
-        if (!status.anyWriteBit) throw FileFailure{"no write permission bit", file.path_, 0};
+    if (use != Use::Read && !status.anyWriteBit) throw FileFailure{"no write permission bit", file.path_, 0};
+    if (use == Use::Append) {
         if (!device) {
             // Lock before the append position is taken, so that two nodes
             // appending at once cannot both pick the same position; the
@@ -81,26 +82,55 @@ TextFile TextFile::open(std::string_view name, Use use) {
             file.restorable_ = true;
         }
         file.findAppendPosition(status.size);
+        file.appendable_ = true;
     }
-    if (use != Use::Append) {
-        // A small file gets a buffer of its own size (a file that grows
-        // meanwhile is read in more pieces), a big one kReadBufferSize.
-        file.bufferSize_ = static_cast<std::size_t>(
-            std::clamp<std::int64_t>(status.size, 1, static_cast<std::int64_t>(kReadBufferSize)));
-        // The buffer starts on a page: the kernel's copy into it runs at
-        // a fraction of its speed on some processors when the buffer and
-        // the cached file are placed differently within their pages.
-        file.storage_ = std::make_unique_for_overwrite<char[]>(file.bufferSize_ + kPageSize - 1);
-        const auto address = reinterpret_cast<std::uintptr_t>(file.storage_.get());
-        file.buffer_ = file.storage_.get() + (kPageSize - address % kPageSize) % kPageSize;
+    if (use == Use::Scan) {
+        // Readers side by side: a run that has to write trades this lock for
+        // the exclusive one after its scan.
+        lockFileShared(file.fd_, file.path_);
+        status = sys::fileStatus(file.fd_, file.path_);
     }
+    if (use != Use::Append) file.makeBuffer(status.size);
     return file;
+}
+
+void TextFile::makeBuffer(std::int64_t size) {
+    // A small file gets a buffer of its own size (a file that grows
+    // meanwhile is read in more pieces), a big one kReadBufferSize.
+    bufferSize_ =
+        static_cast<std::size_t>(std::clamp<std::int64_t>(size, 1, static_cast<std::int64_t>(kReadBufferSize)));
+    // The buffer starts on a page: the kernel's copy into it runs at
+    // a fraction of its speed on some processors when the buffer and
+    // the cached file are placed differently within their pages.
+    storage_ = std::make_unique_for_overwrite<char[]>(bufferSize_ + kPageSize - 1);
+    const auto address = reinterpret_cast<std::uintptr_t>(storage_.get());
+    buffer_ = storage_.get() + (kPageSize - address % kPageSize) % kPageSize;
+}
+
+void TextFile::lockForAppending() {
+    // Where the data ended: the physical end as the scan met it, or the
+    // Ctrl-Z it stopped at, where a record may have been written since. A
+    // record always starts a line of its own, so the lines from there on
+    // are read as a scan of the whole file would read them.
+    const std::int64_t dataEnd = position();
+    lockFileForWriting(fd_, path_);
+    const std::int64_t size = sys::fileStatus(fd_, path_).size;
+    restorable_ = true;
+    findAppendPosition(size);
+    appendable_ = true;
+
+    sys::seekTo(fd_, dataEnd, path_);
+    if (size - dataEnd > static_cast<std::int64_t>(bufferSize_)) makeBuffer(size - dataEnd);
+    bufferStart_ = dataEnd;
+    begin_ = end_ = 0;
+    physicalEnd_ = dataEnded_ = false;
 }
 
 void TextFile::close() {
     if (fd_ == sys::kNoFile) return;
     sys::FileHandle fd = fd_;
     try {
+        if (!output_.empty() && !appendable_) throw FileFailure{"record without the lock", path_, 0};
         if (!output_.empty()) writeRecord();
     } catch (...) {
         // The file is released all the same; its failed output is gone.

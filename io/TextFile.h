@@ -56,10 +56,12 @@ public:
     /// the lock that runs share it under until it is closed.
     static TextFile openForAppending(std::string_view name);
 
-    /// Opens a file for reading from its first byte and for appending, as
-    /// both of the above, under one lock: for a file whose reader decides
-    /// what to append, so that no other run writes in between.
-    static TextFile openForReadingAndAppending(std::string_view name);
+    /// Opens a file for reading from its first byte, creating it empty when
+    /// it is missing as openForAppending does, under the shared lock that
+    /// runs reading it at the same time hold side by side: for a file whose
+    /// reader decides what to append, which calls lockForAppending before
+    /// it writes.
+    static TextFile openForScanning(std::string_view name);
 
     TextFile(TextFile&& other) noexcept;
     TextFile& operator=(TextFile&&) = delete;
@@ -105,22 +107,32 @@ public:
     /// next byte to read (of the Ctrl-Z, where one ended the data).
     std::int64_t position() const { return bufferStart_ + static_cast<std::int64_t>(begin_); }
 
+    /// For a file from openForScanning whose data has ended: trades the
+    /// shared lock for the exclusive one and goes back to where the data
+    /// ended, so that reading goes on, by the same rules, with what other
+    /// runs appended meanwhile (over a Ctrl-Z where the data ended at one
+    /// that a record then overwrote); records may then be written as after
+    /// openForAppending.
+    void lockForAppending();
+
     /// Adds the bytes and CR LF to the record that close writes.
     void writeLine(std::string_view bytes);
 
     /// Writes the record and releases the file, which is released even when
-    /// the write fails. A record that cannot be written whole is taken out
+    /// the write fails; a record on a file from openForScanning without
+    /// lockForAppending fails. A record that cannot be written whole is taken out
     /// again as far as it ends the file: a regular file is put back as it
     /// was, but for lines another writer appended meanwhile, which stay.
     void close();
 
 private:
-    enum class Use { Read, Append, ReadAndAppend };
+    enum class Use { Read, Append, Scan };
 
     TextFile(sys::FileHandle fd, std::string path);
 
     static TextFile open(std::string_view name, Use use);
     void findAppendPosition(std::int64_t size);
+    void makeBuffer(std::int64_t size);
     bool fillBuffer();
     std::size_t lastLineEndBefore(std::size_t limit) const;
     void writeRecord();
@@ -145,6 +157,7 @@ private:
     std::string line_;
 
     // Appending.
+    bool appendable_ = false;
     std::string output_;
     std::int64_t writePosition_ = 0;
     // The bytes before writePosition_ end in a line end, or there are none.
