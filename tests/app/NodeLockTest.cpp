@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <string>
+#include <thread>
 
 #include "tests/support/Board.h"
 #include "tests/support/HeldLock.h"
@@ -42,6 +44,131 @@ TEST(NodeLock, ARunWaitsForTheNodeHoldingTheListAndThenGoesOn) {
             EXPECT_EQ(board.read("KESTRAN.DAT"), list + "555-0100 JOHN SMITH Calling From ANYTOWN\r\n");
         }
     }
+}
+
+// Waits until a run holds the writer's byte of the list, which it takes
+// only once its scan has found its number new; false after ten seconds.
+bool waitUntilAWriterWaits(const std::string& list) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!HeldLock::heldElsewhere(list, HeldLock::kWriterOffset)) {
+        if (std::chrono::steady_clock::now() > giveUp) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// Writes bytes into the file at offset, as another node appending its
+// record there would, without changing the file otherwise.
+void writeInto(const std::string& path, std::int64_t offset, const std::string& bytes) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(offset);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A run that has scanned the list and found its number new waits for the
+// exclusive lock (here kept from it by another reader's shared lock) while
+// another node records a number; before it appends, the run reads what came
+// since its scan by the same rules as the scan.
+TEST(NodeLock, ARecordAddedAfterTheScanIsReadBeforeTheRunAppends) {
+    const std::string before = "555-0199 A Calling From B\r\n";
+    const std::string ownRecord = "555-0100 john smith Calling From ELSEWHERE\r\n";
+    const std::string otherAccount = "555-0100 OTHER NAME Calling From ELSEWHERE\r\n";
+    struct Case {
+        const char* what;
+        std::string list;   // as the run scans it
+        std::string added;  // by the other node, over a Ctrl-Z that ends the list
+        Ending ending;
+    } cases[] = {
+        {"another account with the number", before, otherAccount, Ending::Duplicate},
+        {"her own record, from a logon at another node", before, ownRecord, Ending::ReturningMember},
+        {"another number", before, "555-0177 C Calling From D\r\n", Ending::NewNumber},
+        {"another account, over the Ctrl-Z that ended the list", before + "\x1a", otherAccount, Ending::Duplicate},
+        {"another account, behind a last line without its end", "555-0199 A Calling From B", "\r\n" + otherAccount,
+         Ending::Duplicate},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Sandbox board;
+        setUpBoard(board, "555-0100");
+        board.write("KESTRAN.DAT", test.list);
+        const std::string list = board.at("KESTRAN.DAT");
+        auto reader = std::make_unique<HeldLock>(list, HeldLock::Mode::Shared);
+        auto run = std::async(std::launch::async, [&board] { return runKestran(board.path()); });
+        ASSERT_TRUE(waitUntilAWriterWaits(list)) << "the run scans beside another reader and then waits to write";
+        const bool endsInCtrlZ = test.list.back() == '\x1a';
+        writeInto(list, static_cast<std::int64_t>(test.list.size()) - (endsInCtrlZ ? 1 : 0), test.added);
+        const std::string recorded = board.read("KESTRAN.DAT");
+        reader.reset();
+
+        RunResult result = run.get();
+        expectCleanRun(result);
+        EXPECT_EQ(result.output, screenOf(test.ending));
+        if (test.ending == Ending::Duplicate) {
+            EXPECT_EQ(board.read("KESTRAN.DAT"), recorded);
+            EXPECT_EQ(board.read("JOKER.DAT"), "JOHN SMITH\r\n");
+            EXPECT_EQ(masked(board.read("CALLERS.LOG")),
+                      maskedReport("JOHN SMITH", "555-0100", "555-0100 OTHER NAME Calling From ELSEWHERE"));
+        } else {
+            const std::string added = test.ending == Ending::NewNumber ? recordOf("JOHN SMITH", "555-0100") : "";
+            EXPECT_EQ(board.read("KESTRAN.DAT"), recorded + added);
+            EXPECT_FALSE(board.exists("JOKER.DAT"));
+        }
+    }
+}
+
+// Readers do not wait for each other: a run whose number is on the list
+// never asks for the exclusive lock, so a reader that holds its shared lock
+// on and on keeps only runs that write waiting.
+TEST(NodeLock, OnlyARunThatWritesWaitsForAnotherReader) {
+    const std::string other = "555-0100 OTHER NAME Calling From ANYTOWN\r\n";
+    const std::string own = "555-0100 JOHN SMITH Calling From ANYTOWN\r\n";
+    for (const auto& [list, ending] : {std::pair{other, Ending::Duplicate}, std::pair{own, Ending::ReturningMember}}) {
+        SCOPED_TRACE(ending == Ending::Duplicate ? "a duplicate" : "a returning member");
+        Sandbox board;
+        setUpBoard(board, "555-0100");
+        board.write("KESTRAN.DAT", list);
+        HeldLock reader(board.at("KESTRAN.DAT"), HeldLock::Mode::Shared);
+        auto run = std::async(std::launch::async, [&board] { return runKestran(board.path()); });
+        ASSERT_EQ(run.wait_for(std::chrono::seconds(8)), std::future_status::ready)
+            << "a run that only reads the list goes on beside another reader";
+        EXPECT_EQ(run.get().output, screenOf(ending));
+    }
+
+    Sandbox board;
+    setUpBoard(board, "555-0100");
+    board.write("KESTRAN.DAT", other.substr(0, 4) + "1" + other.substr(5));
+    auto reader = std::make_unique<HeldLock>(board.at("KESTRAN.DAT"), HeldLock::Mode::Shared);
+    auto run = std::async(std::launch::async, [&board] { return runKestran(board.path()); });
+    EXPECT_EQ(run.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout)
+        << "a new number waits for the reader before it is recorded";
+    reader.reset();
+    EXPECT_EQ(run.get().output, screenOf(Ending::NewNumber));
+}
+
+// Runs waiting for a lock are served in the order they came: one that has
+// waited long is not overtaken by one that came later.
+TEST(NodeLock, ARunWaitingFirstGetsTheLockFirst) {
+    KESTRAN_LINUX_ONLY("wine wakes every waiter at once and lets them race");
+    Sandbox shared;
+    shared.write("JOKER.DAT", "");
+    HeldLock names(shared.at("JOKER.DAT"));
+    auto startRun = [&](Sandbox& board, const std::string& name) {
+        board.write("KESTRAN.CFG", dosLines({"TRIBBS.SYS", shared.at("JOKER.DAT"), "CALLERS.LOG", "SYSOP.ANS"}));
+        board.write("TRIBBS.SYS", dropFile(name, kPhone));
+        board.write("KESTRAN.DAT", kListedBefore + "\r\n");
+        return std::async(std::launch::async, [&board] { return runKestran(board.path()); });
+    };
+    Sandbox first, second;
+    auto firstRun = startRun(first, "FIRST CALLER");
+    // Long enough for the first run to be well into its wait, where a run
+    // that polled would try only now and then.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    auto secondRun = startRun(second, "SECOND CALLER");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    names.release();
+    EXPECT_EQ(firstRun.get().output, screenOf(Ending::Duplicate));
+    EXPECT_EQ(secondRun.get().output, screenOf(Ending::Duplicate));
+    EXPECT_EQ(shared.read("JOKER.DAT"), "FIRST CALLER\r\nSECOND CALLER\r\n");
 }
 
 }  // namespace

@@ -309,17 +309,27 @@ TEST(Faults, ALockHeldForGoodEndsTheWaitInTheBoundAndWritesNothing) {
     setUp(nameBoard, with(boardFiles(), {{"JOKER.DAT", ""}}));
     HeldLock nameLock(nameBoard.at("JOKER.DAT"));
 
+    // A reader that never lets go: a new number scans beside it, then
+    // waits to write.
+    Sandbox readBoard;
+    setUp(readBoard, with(unknown, {{"KESTRAN.DAT", ""}}));
+    HeldLock readLock(readBoard.at("KESTRAN.DAT"), HeldLock::Mode::Shared);
+
     const auto start = std::chrono::steady_clock::now();
     RunResult list = runIn(listBoard);
     RunResult name = runIn(nameBoard);
+    RunResult read = runIn(readBoard);
     const double waited = secondsSince(start);
     EXPECT_EQ(list.exitStatus, 0);
     EXPECT_EQ(list.output, screenOf(Ending::CallerAndList));
     EXPECT_EQ(listBoard.read("KESTRAN.DAT"), "");
     EXPECT_EQ(name.output, screenOf(Ending::NameList));
     EXPECT_EQ(nameBoard.read("JOKER.DAT"), "");
-    EXPECT_GE(waited, 19.0) << "each run waits its ten seconds for the lock";
-    EXPECT_LT(waited, 90.0);
+    EXPECT_EQ(read.exitStatus, 0);
+    EXPECT_EQ(read.output, screenOf(Ending::CallerAndList));
+    EXPECT_EQ(readBoard.read("KESTRAN.DAT"), "");
+    EXPECT_GE(waited, 29.0) << "each run waits its ten seconds for the lock";
+    EXPECT_LT(waited, 120.0);
 
     // Read-only and locked: no wait at all, which a second's bound shows
     // against the ten seconds of a wait.

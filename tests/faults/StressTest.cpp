@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <set>
 
 #include "tests/support/Board.h"
+#include "tests/support/HeldLock.h"
 #include "tests/faults/Launch.h"
 
 namespace kestran::faults {
@@ -44,9 +51,10 @@ struct Nodes {
 
     // Starts every node behind one gate, opens it, and returns each
     // node's standard output once all have ended; a node with arguments
-    // is a sysop's command in that node's directory.
-    std::vector<std::string> runAllAtOnce(int nodes,
-                                          const std::vector<std::vector<std::string>>& arguments = {}) const {
+    // is a sysop's command in that node's directory. Also behind the gate,
+    // before it opens, whatever else the test starts.
+    std::vector<std::string> runAllAtOnce(int nodes, const std::vector<std::vector<std::string>>& arguments = {},
+                                          const std::function<void(const StartingGate&)>& alongside = {}) const {
         Sandbox outputs;
         StartingGate gate;
         std::vector<pid_t> children;
@@ -58,6 +66,7 @@ struct Nodes {
             if (number < static_cast<int>(arguments.size())) launch.arguments = arguments[number];
             children.push_back(start(launch));
         }
+        if (alongside) alongside(gate);
         gate.open();
         std::vector<std::string> shown;
         for (int number = 0; number < nodes; ++number) {
@@ -185,6 +194,119 @@ TEST(Stress, AddsByHandAndRunsAtOnceLoseNoRecordAndAddNoneTwice) {
         std::sort(lines.begin(), lines.end());
         std::sort(records.begin(), records.end());
         EXPECT_EQ(lines, records);
+    }
+}
+
+// New numbers, numbers another account holds and members logging on again,
+// all at once: each run gives its own answer, and the list gains the new
+// records once each and nothing else.
+TEST(Stress, NewAndKnownNumbersAtOnceEachGetTheirAnswer) {
+    constexpr int kNodes = 48;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Nodes board(kNodes);
+        std::string list;
+        std::vector<std::string> expected, names;
+        std::map<int, Ending> endings;
+        for (int number = 0; number < kNodes; ++number) {
+            const std::string phone = "555-20" + twoDigits(number);
+            board.callerOn(number, callerName(number), phone);
+            if (number % 3 == 0) {
+                endings[number] = Ending::NewNumber;
+                expected.push_back(recordOf(callerName(number), phone));
+            } else if (number % 3 == 1) {
+                endings[number] = Ending::Duplicate;
+                list += recordOf("OTHER " + twoDigits(number), phone);
+                names.push_back(callerName(number) + "\r\n");
+            } else {
+                endings[number] = Ending::ReturningMember;
+                list += recordOf(callerName(number), phone);
+            }
+        }
+        board.root.write("SHARED/KESTRAN.DAT", list);
+        std::vector<std::string> shown = board.runAllAtOnce(kNodes);
+        for (int number = 0; number < kNodes; ++number)
+            EXPECT_EQ(shown[number], screenOf(endings[number])) << "node " << number;
+
+        const std::string after = fileBytes(board.shared("KESTRAN.DAT"));
+        ASSERT_EQ(after.substr(0, list.size()), list);
+        std::vector<std::string> added = splitIntoRecords(after.substr(list.size()));
+        std::sort(added.begin(), added.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(added, expected);
+        std::vector<std::string> listed = splitIntoRecords(fileBytes(board.shared("JOKER.DAT")));
+        std::sort(listed.begin(), listed.end());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(listed, names);
+    }
+}
+
+// A node of the earlier locking rule: it takes the list's byte exclusively
+// and holds it from its scan until its record is on disk. Waits at the gate
+// in a process of its own, and then for the delay, so that the earlier
+// nodes come among the runs rather than all before them; ends with status 1 when it recorded the number,
+// 0 when the list held it already.
+pid_t startEarlierNode(const StartingGate& gate, int delayMilliseconds, const std::string& list,
+                       const std::string& phone, const std::string& record) {
+    std::string bytes(1 << 20, '\0');
+    const pid_t child = ::fork();
+    if (child != 0) return child;
+    ::close(gate.openEnd());
+    char ignored;
+    while (::read(gate.waitEnd(), &ignored, 1) < 0 && errno == EINTR) {
+    }
+    ::usleep(static_cast<useconds_t>(delayMilliseconds) * 1000);
+    const int fd = ::open(list.c_str(), O_RDWR | O_CLOEXEC);
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = HeldLock::kLockOffset;
+    range.l_len = 1;
+    if (fd < 0 || ::fcntl(fd, F_OFD_SETLKW, &range) != 0) ::_exit(2);
+    const ssize_t size = ::pread(fd, bytes.data(), bytes.size(), 0);
+    if (size < 0) ::_exit(2);
+    if (std::string_view(bytes.data(), static_cast<std::size_t>(size)).find(phone) != std::string_view::npos)
+        ::_exit(0);
+    if (::pwrite(fd, record.data(), record.size(), size) != static_cast<ssize_t>(record.size())) ::_exit(2);
+    ::_exit(1);
+}
+
+// Nodes of the earlier version, which scan under the exclusive lock, on one
+// list with nodes of this one: nothing is lost or doubled, whether they all
+// call with one new number or each with its own.
+TEST(Stress, NodesOfTheEarlierLockingRuleAmongNewOnesLoseAndDoubleNothing) {
+    constexpr int kNodes = 24;
+    constexpr int kEarlierNodes = 8;
+    for (bool oneNumber : {true, false}) {
+        SCOPED_TRACE(oneNumber ? "one number on every node" : "a number of its own on each node");
+        for (int round = 0; round < kRounds; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            Nodes board(kNodes);
+            auto phoneOf = [&](int number) { return oneNumber ? kPhone : "555-30" + twoDigits(number); };
+            for (int number = 0; number < kNodes; ++number) board.callerOn(number, callerName(number), phoneOf(number));
+            std::vector<pid_t> earlier;
+            std::vector<std::string> shown = board.runAllAtOnce(kNodes, {}, [&](const StartingGate& gate) {
+                for (int number = kNodes; number < kNodes + kEarlierNodes; ++number)
+                    earlier.push_back(startEarlierNode(gate, 2 * (number - kNodes), board.shared("KESTRAN.DAT"),
+                                                       phoneOf(number), recordOf(callerName(number), phoneOf(number))));
+            });
+            std::vector<std::string> records;
+            for (int number = 0; number < kNodes; ++number) {
+                if (shown[number] == screenOf(Ending::NewNumber))
+                    records.push_back(recordOf(callerName(number), phoneOf(number)));
+                else EXPECT_EQ(shown[number], screenOf(Ending::Duplicate)) << "node " << number;
+            }
+            for (int number = kNodes; number < kNodes + kEarlierNodes; ++number) {
+                const int status = finish(earlier[number - kNodes]);
+                ASSERT_TRUE(status == 0 || status == 1) << "earlier node " << number;
+                if (status == 1) records.push_back(recordOf(callerName(number), phoneOf(number)));
+            }
+            std::vector<std::string> lines = splitIntoRecords(fileBytes(board.shared("KESTRAN.DAT")));
+            std::sort(lines.begin(), lines.end());
+            std::sort(records.begin(), records.end());
+            EXPECT_EQ(lines, records);
+            EXPECT_EQ(lines.size(), oneNumber ? 1u : static_cast<std::size_t>(kNodes + kEarlierNodes));
+        }
     }
 }
 

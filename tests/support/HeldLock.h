@@ -6,18 +6,26 @@
 namespace kestran::testing {
 
 /// The lock a node takes on a shared file, held by the test until it is
-/// released: the one byte at kLockOffset, taken the way the platform's own
+/// released: by default the one byte at kLockOffset exclusively, as nodes
+/// of every version take it to write, taken the way the platform's own
 /// programs take byte-range locks, so that a run that waits for it proves
 /// the run locks that same byte.
 class HeldLock {
 public:
     static constexpr std::int64_t kLockOffset = std::int64_t{1} << 62;
+    /// The byte a run about to write takes first, keeping new readers out.
+    static constexpr std::int64_t kWriterOffset = kLockOffset + 1;
 
-    explicit HeldLock(const std::string& path);
+    enum class Mode { Exclusive, Shared };
+
+    explicit HeldLock(const std::string& path, Mode mode = Mode::Exclusive, std::int64_t offset = kLockOffset);
     ~HeldLock();
     HeldLock(const HeldLock&) = delete;
     HeldLock& operator=(const HeldLock&) = delete;
     void release();
+
+    /// True when another open file holds the byte at offset exclusively.
+    static bool heldElsewhere(const std::string& path, std::int64_t offset);
 
 private:
     std::intptr_t file_ = -1;
