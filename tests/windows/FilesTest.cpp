@@ -2,10 +2,12 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 
 #include "tests/support/Board.h"
+#include "tests/support/HeldLock.h"
 #include "tests/support/Sandbox.h"
 
 // What Windows has in place of the Unix special files and write bits: the
@@ -130,6 +132,24 @@ TEST(WindowsFiles, ALinkToAMissingFileFailsItsPhaseAndCreatesNothing) {
         EXPECT_EQ(::GetFileAttributesA(target.c_str()), INVALID_FILE_ATTRIBUTES) << "created through the link";
         EXPECT_EQ(board.files(), before);
     }
+}
+
+// A node that never lets go of the list holds up another for the bound
+// only: the wait, on a thread of its own here, ends then, and the run fails
+// in its phase and writes nothing.
+TEST(WindowsFiles, TheWaitForALockThatNeverFreesEndsAtTheBound) {
+    Sandbox board;
+    setUpBoard(board, "555-0100");
+    board.write("KESTRAN.DAT", "");
+    HeldLock lock(board.at("KESTRAN.DAT"));
+    const auto start = std::chrono::steady_clock::now();
+    auto run = runKestran(board.path());
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    expectCleanRun(run);
+    EXPECT_EQ(run.output, screenOf(Ending::CallerAndList));
+    EXPECT_EQ(board.read("KESTRAN.DAT"), "");
+    EXPECT_GE(waited, 9.5) << "the run waits its ten seconds for the lock";
+    EXPECT_LT(waited, 60.0);
 }
 
 }  // namespace
