@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <string>
@@ -143,6 +144,27 @@ TEST(NodeLock, OnlyARunThatWritesWaitsForAnotherReader) {
         << "a new number waits for the reader before it is recorded";
     reader.reset();
     EXPECT_EQ(run.get().output, screenOf(Ending::NewNumber));
+}
+
+// A writer is not kept out by a stream of readers: a run that comes while
+// another waits to write waits behind it, even one that would only read.
+TEST(NodeLock, ARunThatComesWhileAnotherWaitsToWriteGoesAfterIt) {
+    Sandbox writer, reader;
+    setUpBoard(writer, "555-0100");
+    setUpBoard(reader, "555-0177", "MARY JONES");
+    const std::string list = "555-0177 OTHER NAME Calling From ANYTOWN\r\n";
+    writer.write("KESTRAN.DAT", list);
+    std::filesystem::create_hard_link(writer.at("KESTRAN.DAT"), reader.at("KESTRAN.DAT"));
+    auto scanning = std::make_unique<HeldLock>(writer.at("KESTRAN.DAT"), HeldLock::Mode::Shared);
+    auto writerRun = std::async(std::launch::async, [&writer] { return runKestran(writer.path()); });
+    ASSERT_TRUE(waitUntilAWriterWaits(writer.at("KESTRAN.DAT")));
+    auto readerRun = std::async(std::launch::async, [&reader] { return runKestran(reader.path()); });
+    EXPECT_EQ(readerRun.wait_for(std::chrono::seconds(1)), std::future_status::timeout)
+        << "a reader that comes while a writer waits does not go before it";
+    scanning.reset();
+    EXPECT_EQ(writerRun.get().output, screenOf(Ending::NewNumber));
+    EXPECT_EQ(readerRun.get().output, screenOf(Ending::Duplicate));
+    EXPECT_EQ(writer.read("KESTRAN.DAT"), list + recordOf("JOHN SMITH", "555-0100"));
 }
 
 // Runs waiting for a lock are served in the order they came: one that has
