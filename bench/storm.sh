@@ -26,10 +26,11 @@ build=$root/build-storm
 mkdir -p "$build/lists"
 
 # Release builds of both trees, the earlier one from an export of its
-# revision.
+# revision, its files dated now (tar -m): dated as their commit, they could
+# look older than the objects of another revision built there before.
 rm -rf "$build/before-src"
 mkdir -p "$build/before-src"
-git -C "$root" archive "$before" | tar -x -C "$build/before-src"
+git -C "$root" archive "$before" | tar -x -m -C "$build/before-src"
 for side in before after; do
     src=$root
     [ $side = before ] && src=$build/before-src
@@ -46,7 +47,7 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestran-storm-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-echo "machine: $(nproc) processors, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)"
+echo "machine: $(nproc) processors, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1), load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "before: $(git -C "$root" rev-parse --short "$before"), after: this tree"
 echo "mix: $mix; $rounds storms per case, the sides taking turns; times in ms"
 
