@@ -236,6 +236,9 @@ ClockReading localClock() noexcept;
 /// A steady clock in milliseconds, for bounding waits.
 std::int64_t steadyMilliseconds() noexcept;
 
+/// Sleeps for about that many milliseconds.
+void sleepMilliseconds(int milliseconds) noexcept;
+
 // ---- The screen: each answers what it can, kNoFile or false for nothing ----
 
 /// The program's standard output, or kNoFile when it has none.

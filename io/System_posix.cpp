@@ -527,4 +527,10 @@ std::int64_t steadyMilliseconds() noexcept {
     return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
+void sleepMilliseconds(int milliseconds) noexcept {
+    timespec pause {milliseconds / 1000, (milliseconds % 1000) * 1'000'000L};
+    while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+}
+
 }  // namespace kestran::sys

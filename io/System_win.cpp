@@ -357,4 +357,6 @@ ClockReading localClock() noexcept {
 
 std::int64_t steadyMilliseconds() noexcept { return static_cast<std::int64_t>(::GetTickCount64()); }
 
+void sleepMilliseconds(int milliseconds) noexcept { ::Sleep(static_cast<DWORD>(milliseconds)); }
+
 }  // namespace kestran::sys
