@@ -210,6 +210,7 @@ TEST(Faults, AFailedSystemCallEndsTheRunInThePhaseOfItsFile) {
     while (longList.size() < 3 * TextFile::kReadBufferSize)
         longList += recordOf("OTHER CALLER", "777-" + std::to_string(1000 + longList.size() % 9000));
     const Files longKnown = with(known, {{"KESTRAN.DAT", longList + recordOf("OTHER NAME", kPhone)}});
+    const Files anotherListed = with(unknown, {{"KESTRAN.DAT", recordOf("OTHER CALLER", "555-0199")}});
     const InjectedCase cases[] = {
         {"configuration unreadable", known, failCall("read", "/KESTRAN.CFG"), Ending::Configuration, known},
         {"drop file unreadable", unknown, failCall("read", "/TRIBBS.SYS"), Ending::CallerAndList, unknown},
@@ -221,6 +222,10 @@ TEST(Faults, AFailedSystemCallEndsTheRunInThePhaseOfItsFile) {
          Ending::CallerAndList, known},
         {"phone list unreadable part-way through the scan", longKnown, failCall("read-through", "/KESTRAN.DAT", 2),
          Ending::CallerAndList, longKnown},
+        // Nor is one in what a new number reads after its scan, of the
+        // records other runs may have appended meanwhile.
+        {"phone list unreadable after the scan, at what came since", anotherListed,
+         failCall("read-through", "/KESTRAN.DAT", 2), Ending::CallerAndList, anotherListed},
         {"phone list cannot be opened", unknown, failCall("open", "KESTRAN.DAT"), Ending::CallerAndList, unknown},
         {"new record cannot be written", unknown, failCall("write", "/KESTRAN.DAT"), Ending::CallerAndList,
          with(unknown, {{"KESTRAN.DAT", ""}})},
