@@ -3,7 +3,7 @@
 # the Debian packages it needs when some are missing, as root or through
 # sudo. A user with neither is shown the exact command to run as root. Run
 # as a command, it installs the sets it is given by name:
-#     bash tools/debian-packages.sh build package windows tests windows-tests contributors
+#     bash tools/debian-packages.sh build package windows tests windows-tests contributors pictures
 
 # What building the program needs.
 kestran_build_packages=(cmake g++ make)
@@ -17,7 +17,7 @@ kestran_windows_packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 m
 # GoogleTest, the tools the end-to-end, screen and package tests run, and
 # clang with its run-time for the fuzzers.
 kestran_test_packages=(libgtest-dev libgmock-dev faketime "${kestran_package_packages[@]}" mandoc man-db lintian
-                       tmux clang libclang-rt-dev)
+                       tmux ansilove clang libclang-rt-dev)
 # What the Windows suite needs on top of the Windows ZIP: wine to run the
 # programs, GoogleTest's sources to cross-build it, and the tools its
 # checks use.
@@ -26,6 +26,9 @@ kestran_windows_test_packages=(wine64 googletest unzip python3 tmux)
 # `git clang-format`, and man to read the manual page (a minimal Debian has
 # none of them).
 kestran_contributors_packages=(git clang-format man-db)
+# What tools/make-pictures.sh needs to draw the README's pictures from real
+# runs: a terminal to run in, the BBS screen renderer and a fixed clock.
+kestran_picture_packages=(tmux ansilove faketime)
 
 # need_debian_packages PACKAGE...: returns 0 once all are installed, 1 when
 # they cannot be installed from here.
@@ -59,7 +62,7 @@ need_debian_packages() {
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     set -euo pipefail
-    sets="build, package, windows, tests, windows-tests or contributors"
+    sets="build, package, windows, tests, windows-tests, contributors or pictures"
     [ $# -gt 0 ] || { echo "usage: $0 SET... (each of $sets)" >&2; exit 2; }
     packages=()
     for set in "$@"; do
@@ -70,6 +73,7 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
         tests) packages+=("${kestran_test_packages[@]}") ;;
         windows-tests) packages+=("${kestran_windows_test_packages[@]}") ;;
         contributors) packages+=("${kestran_contributors_packages[@]}") ;;
+        pictures) packages+=("${kestran_picture_packages[@]}") ;;
         *) echo "no such set: $set ($sets)" >&2; exit 2 ;;
         esac
     done
