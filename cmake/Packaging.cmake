@@ -66,6 +66,11 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_
 install(FILES ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog.gz
               ${PROJECT_SOURCE_DIR}/README.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README's links and pictures, at the same places beside it as in the
+# source.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/hosts.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/pictures/local-screen.png ${PROJECT_SOURCE_DIR}/docs/pictures/sysop-notice.png
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs/pictures)
 
 # The example board is a template to copy, so its files are plain data
 # files; the demo script that copies it keeps its execute bit.

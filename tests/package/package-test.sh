@@ -51,6 +51,9 @@ outside=$(grep -v -e '^\./$' -e '^\./usr/' "$work/paths" || true)
 [ -z "$outside" ] || fail "paths outside /usr: $outside"
 for path in ./usr/bin/kestran ./usr/share/man/man1/kestran.1.gz \
             ./usr/share/doc/kestran/copyright ./usr/share/doc/kestran/changelog.gz \
+            ./usr/share/doc/kestran/README.md ./usr/share/doc/kestran/docs/hosts.md \
+            ./usr/share/doc/kestran/docs/pictures/local-screen.png \
+            ./usr/share/doc/kestran/docs/pictures/sysop-notice.png \
             ./usr/share/doc/kestran/examples/demo.sh \
             ./usr/share/doc/kestran/examples/board/KESTRAN.CFG \
             ./usr/share/doc/kestran/examples/board/KESTRAN.DAT \

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the README's worked example and its host recipe (the same
-# /srv/kestran with line 1 of KESTRAN.CFG naming the host's drop files), as
-# their command blocks stand in README.md, once with the source install and once
+# /srv/kestran with line 1 of KESTRAN.CFG naming the host's drop files), and
+# the first try of its nodes and the record taken off the list by hand, as
+# their command blocks stand in README.md and docs/hosts.md, once with the
+# source install and once
 # with the Debian package, each unpacked into a scratch root, as a user
 # who is not root. What a reader cannot do in a test is changed, and only
 # that: /srv and /sbbs lie under the scratch root, the scripts' PATH starts
@@ -14,7 +16,9 @@
 set -euo pipefail
 build=$(realpath "$1") cpack=$2 source=$(realpath "$3")
 readme=$source/README.md
+hosts=$source/docs/hosts.md
 block() { bash "$source/tests/support/readme-block.sh" "$readme" "$1"; }
+hosts_block() { bash "$source/tests/support/readme-block.sh" "$hosts" "$1"; }
 source "$source/tests/package/needs-tools.sh"
 need_tools "$cpack" dpkg-deb setsid
 [ "$(id -u)" -ne 0 ] || need_tools setpriv
@@ -33,8 +37,9 @@ DESTDIR=$work/source cmake --install "$build" --prefix /usr/local --strip >"$wor
 dpkg-deb -x "$work"/out/*.deb "$work/package"
 [ -x "$work/source/usr/local/bin/kestran" ] || fail "the source install has no bin/kestran"
 [ -x "$work/package/usr/bin/kestran" ] || fail "the package has no /usr/bin/kestran"
-for readme_copy in "$work/source/usr/local/share/doc/kestran/README.md" "$work/package/usr/share/doc/kestran/README.md"; do
-    cmp -s "$readme" "$readme_copy" || fail "${readme_copy#"$work"/} is not the README"
+for doc in "$work/source/usr/local/share/doc/kestran" "$work/package/usr/share/doc/kestran"; do
+    cmp -s "$readme" "$doc/README.md" || fail "${doc#"$work"/}/README.md is not the README"
+    cmp -s "$hosts" "$doc/docs/hosts.md" || fail "${doc#"$work"/}/docs/hosts.md is not docs/hosts.md"
 done
 
 # The README's commands, changed only as said above, for a root $1 and an
@@ -81,9 +86,9 @@ for install in source package; do
     # her next one there, and Bob Baker's with her number on node 2.
     block "useradd --system --user-group --no-create-home bbs" | as_tested "$root" "$work/$install" | run_as_user ||
         fail "$install: the worked example's set-up failed"
-    block "printf '%s\\r\\n' 'KESTRAN DEMO BBS' 'Jane Q. Caller' 38400 N 0 10 Y 555-0142 'Springfield, OR' ANSI \\" |
+    hosts_block "printf '%s\\r\\n' 'KESTRAN DEMO BBS' 'Jane Q. Caller' 38400 N 0 10 Y 555-0142 'Springfield, OR' ANSI \\" |
         as_tested "$root" "$work/$install" | run_as_user >"$work/first" || fail "$install: the first logon failed"
-    block "Kestran V1.1 Kestran Team - kestran@example.org" >"$work/want"
+    hosts_block "Kestran V1.1 Kestran Team - kestran@example.org" >"$work/want"
     expect_start "$work/first" "$install: the first logon's screen is not the README's"
     printf '%s\r\n' "555-0142 Jane Q. Caller Calling From Springfield, OR" | cmp -s - "$bbs/KESTRAN.DAT" ||
         fail "$install: KESTRAN.DAT is not the README's line"
@@ -91,19 +96,19 @@ for install in source package; do
     logged=$(wc -c <"$bbs/node1/kestran.log")
     echo "$bbs/kestran.sh 1" | run_as_user || fail "$install: her next logon failed"
     tail -c +$((logged + 1)) "$bbs/node1/kestran.log" >"$work/second"
-    { echo "CHECKING FOR DUPE ACCOUNT......."; block "KNOWN CALLER.... NUMBER ALREADY IN KESTRAN.DAT" |
+    { echo "CHECKING FOR DUPE ACCOUNT......."; hosts_block "KNOWN CALLER.... NUMBER ALREADY IN KESTRAN.DAT" |
         sed '1i\\'; } >"$work/want"
     tail -n +3 "$work/second" >"$work/second.body"
     expect_start "$work/second.body" "$install: her next logon's screen is not the README's"
     [ ! -e "$bbs/JOKER.DAT" ] || fail "$install: her next logon wrote JOKER.DAT"
-    block "printf '%s\\r\\n' 'KESTRAN DEMO BBS' 'Bob Baker' 38400 N 0 10 Y 555-0142 'Eugene, OR' ANSI \\" |
+    hosts_block "printf '%s\\r\\n' 'KESTRAN DEMO BBS' 'Bob Baker' 38400 N 0 10 Y 555-0142 'Eugene, OR' ANSI \\" |
         as_tested "$root" "$work/$install" | run_as_user >"$work/third" || fail "$install: Bob Baker's logon failed"
-    { echo "CHECKING FOR DUPE ACCOUNT......."; block "DUPLICATE PHONE NUMBER!! SECOND ACCOUNT WILL BE TERMINATED!!" |
+    { echo "CHECKING FOR DUPE ACCOUNT......."; hosts_block "DUPLICATE PHONE NUMBER!! SECOND ACCOUNT WILL BE TERMINATED!!" |
         sed '1i\\'; } >"$work/want"
     tail -n +3 "$work/third" >"$work/third.body"
     expect_start "$work/third.body" "$install: Bob Baker's screen is not the README's"
     printf 'Bob Baker\r\n' | cmp -s - "$bbs/JOKER.DAT" || fail "$install: JOKER.DAT is not the README's"
-    block "***********************************************" | mask >"$work/want"
+    hosts_block "***********************************************" | mask >"$work/want"
     mask "$bbs/CALLERS.LOG" >"$work/log.masked"
     expect_start "$work/log.masked" "$install: CALLERS.LOG is not the README's"
 
@@ -120,7 +125,7 @@ for install in source package; do
     tail -c +$((logged + 1)) "$bbs/node2/kestran.log" | grep -q "KNOWN CALLER" ||
         fail "$install: Bob was not known after --add"
     printf 'Bob Baker\r\n' | cmp -s - "$bbs/JOKER.DAT" || fail "$install: Bob's next logon wrote JOKER.DAT"
-    block "   cp -p /srv/kestran/KESTRAN.DAT /srv/kestran/KESTRAN.DAT.bak" | as_tested "$root" "$work/$install" |
+    hosts_block "   cp -p /srv/kestran/KESTRAN.DAT /srv/kestran/KESTRAN.DAT.bak" | as_tested "$root" "$work/$install" |
         run_as_user >"$work/remove" || fail "$install: taking the record off failed"
     [ "$(cat "$work/remove")" = "2:$bob"$'\r' ] || fail "$install: grep -n showed: $(cat "$work/remove")"
     printf '%s\r\n' "$jane" | cmp -s - "$bbs/KESTRAN.DAT" || fail "$install: Bob's record did not come off alone"

@@ -3,8 +3,8 @@
 # one folder, KESTRAN, so that unpacking into C:\ gives the README's
 # C:\KESTRAN; kestran.exe needing no DLL but Windows' own; the Windows README
 # and the manual as plain ASCII with CR LF, the manual without Linux paths
-# or Linux-only lines and the README with the batch file of README.md; and
-# the example board.
+# or Linux-only lines and the README with its batch file; and the example
+# board.
 #
 # Usage: package-test.sh BUILD_DIR CPACK VERSION OBJDUMP
 set -euo pipefail
@@ -51,7 +51,7 @@ linux_words=$(grep -n -i -E '/BBS/|SIG[A-Z]{3}|signal|umask|root|Unix path|Debia
 [ -z "$linux_words" ] || fail "Linux-only lines in KESTRAN.TXT: $linux_words"
 here=$(cd "$(dirname "$0")" && pwd)
 block() { bash "$here/../support/readme-block.sh" "$1" '@echo off'; }
-cmp -s <(block "$here/../../README.md") <(block "$top/README.TXT") ||
-    fail "README.TXT's batch file is not README.md's"
+cmp -s <(block "$here/../../docs/windows/README.TXT") <(block "$top/README.TXT") ||
+    fail "README.TXT's batch file is not the one of docs/windows/README.TXT"
 
 echo "ZIP package $zip: good"
