@@ -171,7 +171,7 @@ lint=$(mandoc -T lint "$manual" 2>&1) || true
 [ -z "$lint" ] || fail "mandoc -T lint: $lint"
 MANWIDTH=80 man --warnings -l "$manual" >"$work/manual.txt" 2>"$work/manual.err" || fail "man -l failed: $(cat "$work/manual.err")"
 [ ! -s "$work/manual.err" ] || fail "man -l warned: $(cat "$work/manual.err")"
-grep -q "SEVERAL NODES AT ONCE" "$work/manual.txt" || fail "man -l did not render the page"
+grep -q "Several nodes at once" "$work/manual.txt" || fail "man -l did not render the page"
 grep -q -- "--check" "$work/manual.txt" || fail "the manual page does not list --check"
 head -n 1 "$work/manual.txt" | grep -q "Kestran" || fail "the manual's header does not name Kestran: $(head -n 1 "$work/manual.txt")"
 
