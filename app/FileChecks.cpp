@@ -197,8 +197,8 @@ std::optional<LockTarget> checkPhoneList(CheckReport& report, const CheckedUser&
     }
     if (health.strayZeros > 0) {
         report.note(name + ": " + std::to_string(health.strayZeros) + " zero bytes in runs shorter than " +
-                    std::to_string(kZeroRegionMinimum) + ", the first at byte " + std::to_string(health.firstStrayZero) +
-                    "; the runs drop them and read the records around them");
+                    std::to_string(kZeroRegionMinimum) + ", the first at byte " +
+                    std::to_string(health.firstStrayZero) + "; the runs drop them and read the records around them");
     }
     return LockTarget{path, name};
 }

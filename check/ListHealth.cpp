@@ -154,8 +154,8 @@ private:
     std::int64_t firstCtrlZ_ = -1;
     bool appendPositionFound_ = false;
     char lastByteBeforeAppend_ = kLineFeed;  // an empty list joins nothing
-    std::int64_t zerosStart_ = 0;   // of the run of NULs that the last bytes were
-    std::int64_t zerosLength_ = 0;  // its length so far, 0 after any other byte
+    std::int64_t zerosStart_ = 0;            // of the run of NULs that the last bytes were
+    std::int64_t zerosLength_ = 0;           // its length so far, 0 after any other byte
 };
 
 // The bytes of [from, to) of the raw file, read again: those the reader

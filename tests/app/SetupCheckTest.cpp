@@ -484,12 +484,12 @@ TEST(SetupCheck, EachSetUpGivesExactlyItsFindings) {
          [=](const Sandbox& board) {
              board.write("KESTRAN.DAT", loneCrRecords + std::string(32767, 'X') + "\r\n" + kOtherRecord);
          },
-         goodNodeWith({{kListFacts,
-                        {"ok      KESTRAN.DAT: " + std::to_string(loneCrRecords.size() + 32769 + 27) +
-                             " bytes, 6 records",
-                         "PROBLEM KESTRAN.DAT: line 7 is longer than 32766 bytes; every run fails until that line "
-                         "is split or shortened"}},
-                       {kSummary, {"1 problem found"}}}),
+         goodNodeWith(
+             {{kListFacts,
+               {"ok      KESTRAN.DAT: " + std::to_string(loneCrRecords.size() + 32769 + 27) + " bytes, 6 records",
+                "PROBLEM KESTRAN.DAT: line 7 is longer than 32766 bytes; every run fails until that line "
+                "is split or shortened"}},
+              {kSummary, {"1 problem found"}}}),
          1},
         // Stray NULs are dropped by every run; only a region of them is a
         // lost record.
@@ -521,8 +521,9 @@ TEST(SetupCheck, EachSetUpGivesExactlyItsFindings) {
          [](const Sandbox& board) {
              board.write("KESTRAN.CFG", dosLines({"TRIBBS.SYS", "JOKER.DAT", "/dev/null", "SYSOP.ANS"}));
          },
-         goodNodeWith({{"ok      KESTRAN.CFG line 3", {"ok      KESTRAN.CFG line 3, callers log: \"/dev/null\" is /dev/null"}},
-                       {"ok      callers log", {"ok      callers log /dev/null: a device, writable"}}}),
+         goodNodeWith(
+             {{"ok      KESTRAN.CFG line 3", {"ok      KESTRAN.CFG line 3, callers log: \"/dev/null\" is /dev/null"}},
+              {"ok      callers log", {"ok      callers log /dev/null: a device, writable"}}}),
          0, true},
         // A readable file the reader gives up on or reads no line of is
         // named for what it holds, not as one this user cannot read.
@@ -537,7 +538,8 @@ TEST(SetupCheck, EachSetUpGivesExactlyItsFindings) {
          1},
         {"a configuration whose line 2 is 40000 bytes",
          [](const Sandbox& board) {
-             board.write("KESTRAN.CFG", "TRIBBS.SYS\r\n" + std::string(40000, 'A') + "\r\nCALLERS.LOG\r\nSYSOP.ANS\r\n");
+             board.write("KESTRAN.CFG",
+                         "TRIBBS.SYS\r\n" + std::string(40000, 'A') + "\r\nCALLERS.LOG\r\nSYSOP.ANS\r\n");
          },
          {"PROBLEM KESTRAN.CFG: line 2 is longer than 32766 bytes, more than the runs read; every run fails: write "
           "the four file names, one a line",
