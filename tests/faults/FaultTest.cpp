@@ -320,11 +320,15 @@ TEST(Faults, ALockHeldForGoodEndsTheWaitInTheBoundAndWritesNothing) {
     setUp(readBoard, with(unknown, {{"KESTRAN.DAT", ""}}));
     HeldLock readLock(readBoard.at("KESTRAN.DAT"), HeldLock::Mode::Shared);
 
+    // The test copy of kestran waits KESTRAN_TEST_LOCK_WAIT_MS, not the
+    // shipped ten seconds.
+    const Launch shortWait{.program = KESTRAN_SHORT_WAIT_BINARY};
     const auto start = std::chrono::steady_clock::now();
-    RunResult list = runIn(listBoard);
-    RunResult name = runIn(nameBoard);
-    RunResult read = runIn(readBoard);
+    RunResult list = runIn(listBoard, shortWait);
+    RunResult name = runIn(nameBoard, shortWait);
+    RunResult read = runIn(readBoard, shortWait);
     const double waited = secondsSince(start);
+    const double bound = KESTRAN_TEST_LOCK_WAIT_MS / 1000.0;
     EXPECT_EQ(list.exitStatus, 0);
     EXPECT_EQ(list.output, screenOf(Ending::CallerAndList));
     EXPECT_EQ(listBoard.read("KESTRAN.DAT"), "");
@@ -333,11 +337,11 @@ TEST(Faults, ALockHeldForGoodEndsTheWaitInTheBoundAndWritesNothing) {
     EXPECT_EQ(read.exitStatus, 0);
     EXPECT_EQ(read.output, screenOf(Ending::CallerAndList));
     EXPECT_EQ(readBoard.read("KESTRAN.DAT"), "");
-    EXPECT_GE(waited, 29.0) << "each run waits its ten seconds for the lock";
-    EXPECT_LT(waited, 120.0);
+    EXPECT_GE(waited, 3 * bound - 0.1) << "each run waits out its bound for the lock";
+    EXPECT_LT(waited, 3 * bound + 60.0);
 
-    // Read-only and locked: no wait at all, which a second's bound shows
-    // against the ten seconds of a wait.
+    // Read-only and locked: no wait at all, which a bound of five seconds
+    // shows against the shipped program's ten seconds of a wait.
     Sandbox readOnly;
     setUp(readOnly, boardFiles());
     HeldLock readOnlyLock(readOnly.at("KESTRAN.DAT"));

@@ -142,14 +142,16 @@ TEST(WindowsFiles, TheWaitForALockThatNeverFreesEndsAtTheBound) {
     setUpBoard(board, "555-0100");
     board.write("KESTRAN.DAT", "");
     HeldLock lock(board.at("KESTRAN.DAT"));
+    // The test copy of kestran, whose bound is KESTRAN_TEST_LOCK_WAIT_MS.
+    const double bound = KESTRAN_TEST_LOCK_WAIT_MS / 1000.0;
     const auto start = std::chrono::steady_clock::now();
-    auto run = runKestran(board.path());
+    auto run = runTestCopy(KESTRAN_SHORT_WAIT_BINARY, board.path());
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     expectCleanRun(run);
     EXPECT_EQ(run.output, screenOf(Ending::CallerAndList));
     EXPECT_EQ(board.read("KESTRAN.DAT"), "");
-    EXPECT_GE(waited, 9.5) << "the run waits its ten seconds for the lock";
-    EXPECT_LT(waited, 60.0);
+    EXPECT_GE(waited, 0.95 * bound) << "the run waits out its bound for the lock";
+    EXPECT_LT(waited, bound + 50.0);
 }
 
 }  // namespace
