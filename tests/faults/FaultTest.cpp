@@ -249,6 +249,14 @@ TEST(Faults, AFailedSystemCallEndsTheRunInThePhaseOfItsFile) {
         // written waiting: a busy printer takes the records once it has
         // room, rather than failing the run at once.
         {"the records on a busy device", devices, failCall("write-busy", "/dev/null"), Ending::Duplicate, devices},
+        // A close that fails may have lost what was written (a network
+        // file system, a quota): the step fails, whatever the file holds.
+        {"new record fails at close", unknown, failCall("close", "/KESTRAN.DAT"), Ending::CallerAndList,
+         with(unknown, {{"KESTRAN.DAT", recordOf(kName, kPhone)}})},
+        {"name list fails at close", known, failCall("close", "/JOKER.DAT"), Ending::NameList, nameLeft},
+        {"report fails at close", known, failCall("close", "/CALLERS.LOG"), Ending::CallersLog, reportLeft},
+        {"notice fails at close", known, failCall("close", "/SYSOP.ANS"), Ending::SysopScreen,
+         with(reportLeft, {{"SYSOP.ANS", maskedNotice(kName, kPhone)}})},
     };
     for (const InjectedCase& test : cases) {
         SCOPED_TRACE(test.what);
