@@ -84,8 +84,8 @@ RunResult runWithArguments(const std::string& directory, const std::vector<std::
         for (const std::string& argument : arguments) commandLine += " " + commandLineArgument(argument);
         // Detached: no console to write to, as a run without a controlling
         // terminal has none on Linux.
-        BOOL started = ::CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                        DETACHED_PROCESS, nullptr, directory.c_str(), &startup, &process);
+        BOOL started = ::CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
+                                        nullptr, directory.c_str(), &startup, &process);
         ::CloseHandle(in);
         ::CloseHandle(out);
         ::CloseHandle(err);
