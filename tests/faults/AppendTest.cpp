@@ -121,6 +121,29 @@ TEST(Appends, AHostLineBetweenThePartsOfAShortWriteGetsTheRecordAgainWhole) {
     EXPECT_EQ(masked(board.read("SYSOP.ANS")), maskedNotice(kName, kPhone));
 }
 
+// The disk fills up part-way through the report, and the host adds its line
+// after the part that landed and before the run takes that part out again:
+// the part stays, since cutting it would cut the host's line behind it.
+TEST(Appends, AHostLineAfterAPartOfAFailedWriteStaysWhenTheRecordIsTakenOut) {
+    const std::string earlier = dosLines({"AN EARLIER REPORT"});
+    const std::string hostLine = dosLines({"HOST: JOHN SMITH LOGGED ON"});
+    Sandbox board;
+    setUp(board, with(boardFiles(), {{"CALLERS.LOG", earlier}}));
+    CallGate gate;
+    std::vector<std::string> environment = failCall("write-part", "/CALLERS.LOG");
+    for (const std::string& entry : holdCall("write", "/CALLERS.LOG", gate, 1)) environment.push_back(entry);
+    StartedRun run(board, {.environment = environment});
+    // The first half has landed; the write of the rest, which fails, is held.
+    gate.waitUntilReached();
+    const std::string firstPart = board.read("CALLERS.LOG").substr(earlier.size());
+    appendAsHost(board.at("CALLERS.LOG"), hostLine);
+    gate.release();
+    expectRun(run.finished(), Ending::CallersLog);
+    EXPECT_FALSE(firstPart.empty());
+    EXPECT_EQ(board.read("CALLERS.LOG"), earlier + firstPart + hostLine);
+    EXPECT_FALSE(board.exists("SYSOP.ANS"));
+}
+
 // Where the file system has no locks, two nodes may scan and write at
 // once; each record still lands at the end, after the other's.
 TEST(Appends, TwoUnlockedNodesWritingAtOnceKeepBothRecords) {
