@@ -10,7 +10,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string_view>
+#include <thread>
 
 #include "io/TextFile.h"
 #include "tests/support/Board.h"
@@ -357,6 +359,38 @@ TEST(Faults, ALockHeldForGoodEndsTheWaitInTheBoundAndWritesNothing) {
     const auto readOnlyStart = std::chrono::steady_clock::now();
     EXPECT_EQ(runIn(readOnly).output, screenOf(Ending::CallerAndList));
     EXPECT_LT(secondsSince(readOnlyStart), 5.0) << "a read-only list fails before any wait";
+}
+
+// Each record step may wait for another node's lock: the box line that
+// names the step is on the screen before that wait, not only once the wait
+// is over (nor lost when the run is ended during it).
+TEST(Faults, TheLineOfARecordStepIsShownBeforeItsLockWait) {
+    const struct {
+        const char* file;
+        std::string line;
+    } cases[] = {
+        {"JOKER.DAT", "| ADDING NAME TO JOKER.DAT !!!     |"},
+        {"CALLERS.LOG", "| ADDING TO CALLERS.LOG !!!        |"},
+        {"SYSOP.ANS", "| CREATING SYSOP LOGON SCREEN !!!  |"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.file);
+        Sandbox board;
+        setUp(board, with(boardFiles(), {{test.file, ""}}));
+        auto lock = std::make_unique<HeldLock>(board.at(test.file));
+        StartedRun run(board, {});
+        // Well within the run's ten seconds of waiting for the lock.
+        const auto start = std::chrono::steady_clock::now();
+        std::string shown;
+        while (shown.find(test.line) == std::string::npos && secondsSince(start) < 5.0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            shown = fileBytes(run.launch.outputPath);
+        }
+        EXPECT_NE(shown.find(test.line), std::string::npos) << "not on the screen during the wait:\n" << shown;
+        lock.reset();
+        const RunResult ran = run.finished();
+        EXPECT_EQ(ran.output, screenOf(Ending::Duplicate));
+    }
 }
 
 // The system's answers that are not failures of the file: a file system
