@@ -582,9 +582,15 @@ TEST(Options, HelpAndVersionPrintTheirTextAndTouchNothing) {
     setUpGoodNode(board);
     const auto before = board.files();
 
+    // The version is the changelog's newest entry, "kestran (1.2.3) ...",
+    // read here rather than taken from the macro the program prints.
+    const std::string changelog = fileBytes(fs::absolute(KESTRAN_CHANGELOG).string());
+    const std::size_t open = changelog.find('(');
+    ASSERT_EQ(changelog.rfind("kestran (", 0), 0u) << KESTRAN_CHANGELOG;
+    const std::string newest = changelog.substr(open + 1, changelog.find(')') - open - 1);
     RunResult version = runKestranWith(board.path(), {"--version"});
     EXPECT_EQ(version.exitStatus, 0);
-    EXPECT_EQ(version.output, std::string("kestran ") + KESTRAN_VERSION + "\n");
+    EXPECT_EQ(version.output, "kestran " + newest + "\n");
 
     RunResult help = runKestranWith(board.path(), {"--help"});
     EXPECT_EQ(help.exitStatus, 0);
