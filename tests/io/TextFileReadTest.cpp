@@ -260,13 +260,8 @@ TEST(TextFileRead, OpenFailsForMissingEmptyAndDirectoryNames) {
     Sandbox sandbox;
     EXPECT_THROW(TextFile::openForReading(sandbox.at("missing.txt")), FileFailure);
     EXPECT_THROW(TextFile::openForReading(""), FileFailure);
-    // A directory opens on Linux, but reading it fails like a bad file.
-    EXPECT_THROW(
-        {
-            TextFile file = TextFile::openForReading(sandbox.path());
-            file.readLine();
-        },
-        FileFailure);
+    // A directory is no regular file: its open fails, before any read.
+    EXPECT_THROW(TextFile::openForReading(sandbox.path()), FileFailure);
 }
 
 }  // namespace
