@@ -204,7 +204,10 @@ TEST(WindowsFiles, AReadErrorInTheScanFailsTheRunAndWritesNothing) {
         auto run = runTestCopy(KESTRAN_READ_FAULT_BINARY, board.path());
         expectCleanRun(run);
         EXPECT_EQ(run.output, screenOf(test.ending));
-        if (test.skip) EXPECT_EQ(board.files(), before);
+        if (test.skip) {
+            // Compared whole, the list would fill the screen.
+            EXPECT_TRUE(board.files() == before) << "the run wrote a file, or changed one";
+        }
     }
 }
 
