@@ -64,27 +64,32 @@ struct SetUpCase {
     const char* kind = nullptr;      // of the finding's line, where not the table's own
 };
 
+// The check of a good node changed as given, which must leave every file
+// as it was (nothing written, created or cut) and write no error.
+RunResult checkChangedNode(const std::function<void(const Sandbox&)>& change) {
+    Sandbox board;
+    setUpGoodNode(board);
+    change(board);
+    const auto before = board.files();
+    RunResult check = runKestranWith(board.path(), {"--check"});
+    EXPECT_EQ(board.files(), before);
+    EXPECT_EQ(check.errors, "");
+    // Windows cannot remove a read-only file with the sandbox.
+    for (const auto& [name, bytes] : before) fs::permissions(board.at(name), fs::perms::owner_write, fs::perm_options::add);
+    return check;
+}
+
 // Checks a good node changed as the case says: the finding on a line of
-// that kind, the exit status, and every file as it was before (nothing
-// written, created or cut).
+// that kind, the exit status, and every file as it was before.
 void expectCheck(const SetUpCase& setUp, const std::string& kind, int exitStatus) {
     SCOPED_TRACE(setUp.name);
     if (setUp.linuxOnly && kOnWindows) return;
-    Sandbox board;
-    setUpGoodNode(board);
-    setUp.change(board);
-    const auto before = board.files();
-
-    RunResult check = runKestranWith(board.path(), {"--check"});
+    const RunResult check = checkChangedNode(setUp.change);
     EXPECT_EQ(check.exitStatus, exitStatus) << check.output;
     EXPECT_TRUE(hasFinding(check.output, setUp.kind ? setUp.kind : kind, setUp.finding)) << check.output;
     // The finding is the only problem: a broken set-up has one, one that
     // works none.
     EXPECT_EQ(problemCount(check.output), exitStatus == 0 ? 0 : 1) << check.output;
-    EXPECT_EQ(board.files(), before);
-    EXPECT_EQ(check.errors, "");
-    // Windows cannot remove a read-only file with the sandbox.
-    for (const auto& [name, bytes] : before) fs::permissions(board.at(name), fs::perms::owner_write, fs::perm_options::add);
 }
 
 // Each broken set-up gives its finding and status 1.
@@ -563,15 +568,9 @@ TEST(SetupCheck, EachSetUpGivesExactlyItsFindings) {
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
         if (test.linuxOnly && kOnWindows) continue;
-        Sandbox board;
-        setUpGoodNode(board);
-        test.change(board);
-        const auto before = board.files();
-        const RunResult check = runKestranWith(board.path(), {"--check"});
+        const RunResult check = checkChangedNode(test.change);
         EXPECT_EQ(check.exitStatus, test.exitStatus);
         EXPECT_EQ(maskedFindings(check.output), test.findings) << check.output;
-        EXPECT_EQ(check.errors, "");
-        EXPECT_EQ(board.files(), before);
     }
 }
 

@@ -85,6 +85,22 @@ TEST(Appends, AHostLineAppendedDuringTheWriteStays) {
     }
 }
 
+// A run of the board with its writes to the callers log failing as the
+// fault injector's kind says, and the host adding its line while the second
+// of them waits; what the log held then goes to logThen.
+RunResult runWithHostLineBeforeSecondWrite(const Sandbox& board, const std::string& kind, const std::string& hostLine,
+                                           std::string& logThen) {
+    CallGate gate;
+    std::vector<std::string> environment = failCall(kind, "/CALLERS.LOG");
+    for (const std::string& entry : holdCall("write", "/CALLERS.LOG", gate, 1)) environment.push_back(entry);
+    StartedRun run(board, {.environment = environment});
+    gate.waitUntilReached();
+    logThen = board.read("CALLERS.LOG");
+    appendAsHost(board.at("CALLERS.LOG"), hostLine);
+    gate.release();
+    return run.finished();
+}
+
 // A write to the callers log comes back short (a file-size limit, a disk
 // filling up, a network file system) and the host adds its line before the
 // rest lands: the report is written again, whole and on a line of its own,
@@ -95,15 +111,9 @@ TEST(Appends, AHostLineBetweenThePartsOfAShortWriteGetsTheRecordAgainWhole) {
     const std::string hostLine = dosLines({"HOST: JOHN SMITH LOGGED ON"});
     Sandbox board;
     setUp(board, with(boardFiles(), {{"CALLERS.LOG", earlier}}));
-    CallGate gate;
-    std::vector<std::string> environment = failCall("write-short", "/CALLERS.LOG");
-    for (const std::string& entry : holdCall("write", "/CALLERS.LOG", gate, 1)) environment.push_back(entry);
-    StartedRun run(board, {.environment = environment});
-    // The first part has landed; the rest is held.
-    gate.waitUntilReached();
-    appendAsHost(board.at("CALLERS.LOG"), hostLine);
-    gate.release();
-    expectRun(run.finished(), Ending::Duplicate);
+    // The first part lands; the host's line comes before the rest.
+    std::string logThen;
+    expectRun(runWithHostLineBeforeSecondWrite(board, "write-short", hostLine, logThen), Ending::Duplicate);
 
     const std::string log = board.read("CALLERS.LOG");
     ASSERT_EQ(log.substr(0, earlier.size()), earlier);
@@ -129,16 +139,11 @@ TEST(Appends, AHostLineAfterAPartOfAFailedWriteStaysWhenTheRecordIsTakenOut) {
     const std::string hostLine = dosLines({"HOST: JOHN SMITH LOGGED ON"});
     Sandbox board;
     setUp(board, with(boardFiles(), {{"CALLERS.LOG", earlier}}));
-    CallGate gate;
-    std::vector<std::string> environment = failCall("write-part", "/CALLERS.LOG");
-    for (const std::string& entry : holdCall("write", "/CALLERS.LOG", gate, 1)) environment.push_back(entry);
-    StartedRun run(board, {.environment = environment});
-    // The first half has landed; the write of the rest, which fails, is held.
-    gate.waitUntilReached();
-    const std::string firstPart = board.read("CALLERS.LOG").substr(earlier.size());
-    appendAsHost(board.at("CALLERS.LOG"), hostLine);
-    gate.release();
-    expectRun(run.finished(), Ending::CallersLog);
+    // The first half lands; the host's line comes before the write of the
+    // rest, which fails.
+    std::string logThen;
+    expectRun(runWithHostLineBeforeSecondWrite(board, "write-part", hostLine, logThen), Ending::CallersLog);
+    const std::string firstPart = logThen.substr(earlier.size());
     EXPECT_FALSE(firstPart.empty());
     EXPECT_EQ(board.read("CALLERS.LOG"), earlier + firstPart + hostLine);
     EXPECT_FALSE(board.exists("SYSOP.ANS"));
