@@ -68,8 +68,7 @@ TEST(ConsoleRedirected, AClosedOutputIsIgnored) {
     testing::RunResult run = testing::runKestran(fresh.path(), closedOutput);
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.errors, "");
-    EXPECT_EQ(fresh.read("KESTRAN.DAT"),
-              "555-0199 A Calling From B\r\n555-0100 JOHN SMITH Calling From ANYTOWN\r\n");
+    EXPECT_EQ(fresh.read("KESTRAN.DAT"), "555-0199 A Calling From B\r\n555-0100 JOHN SMITH Calling From ANYTOWN\r\n");
 
     Sandbox known;
     testing::setUpBoard(known, "555-0100");
