@@ -195,6 +195,11 @@ std::optional<LockTarget> checkPhoneList(CheckReport& report, const CheckedUser&
                        std::to_string(health.zeroRun) +
                        "; what stood there is lost (a crash or a full disk while writing): look at it and remove them");
     }
+    if (health.strayZeros > 0) {
+        report.note(name + ": " + std::to_string(health.strayZeros) + " zero bytes in runs shorter than " +
+                    std::to_string(kZeroRegionMinimum) + ", the first at byte " +
+                    std::to_string(health.firstStrayZero) + "; the runs drop them and read the records around them");
+    }
     return LockTarget{path, name};
 }
 

@@ -94,7 +94,7 @@ public:
     // A piece that holds no NUL or Ctrl-Z.
     void plain(std::string_view bytes) {
         if (bytes.empty()) return;
-        inZeroRun_ = false;
+        endZeros();
         if (!appendPositionFound_) lastByteBeforeAppend_ = bytes.back();
     }
 
@@ -108,15 +108,12 @@ public:
             const std::int64_t at = offset + (p - bytes.data());
             if (*p == kNul) {
                 const char* nulsEnd = findEndOfNuls(p, end);
-                if (health_.zeroRun < 0) {
-                    health_.zeroRun = at;
-                    inZeroRun_ = true;
-                }
-                if (inZeroRun_) health_.zeroRunLength += nulsEnd - p;
+                if (zerosLength_ == 0) zerosStart_ = at;
+                zerosLength_ += nulsEnd - p;
                 p = nulsEnd;
                 continue;
             }
-            inZeroRun_ = false;
+            endZeros();
             if (firstCtrlZ_ < 0) firstCtrlZ_ = at;
             // Appending writes over the first Ctrl-Z in the tail, or after
             // the last byte; a Ctrl-Z before the tail ends every read short
@@ -128,6 +125,7 @@ public:
     }
 
     void finish() {
+        endZeros();
         if (firstCtrlZ_ >= 0 && firstCtrlZ_ < tailStart_) {
             health_.hiddenCtrlZ = firstCtrlZ_;
             health_.hiddenBytes = health_.size - firstCtrlZ_ - 1;
@@ -137,12 +135,27 @@ public:
     }
 
 private:
+    // The run of NULs so far has ended: a region, or stray bytes.
+    void endZeros() {
+        if (zerosLength_ >= kZeroRegionMinimum) {
+            if (health_.zeroRun < 0) {
+                health_.zeroRun = zerosStart_;
+                health_.zeroRunLength = zerosLength_;
+            }
+        } else if (zerosLength_ > 0) {
+            if (health_.firstStrayZero < 0) health_.firstStrayZero = zerosStart_;
+            health_.strayZeros += zerosLength_;
+        }
+        zerosLength_ = 0;
+    }
+
     ListHealth& health_;
     std::int64_t tailStart_;
     std::int64_t firstCtrlZ_ = -1;
     bool appendPositionFound_ = false;
     char lastByteBeforeAppend_ = kLineFeed;  // an empty list joins nothing
-    bool inZeroRun_ = false;
+    std::int64_t zerosStart_ = 0;            // of the run of NULs that the last bytes were
+    std::int64_t zerosLength_ = 0;           // its length so far, 0 after any other byte
 };
 
 // The bytes of [from, to) of the raw file, read again: those the reader

@@ -5,6 +5,11 @@
 
 namespace kestran {
 
+/// A run of at least this many NUL bytes is a region that a crash or a full
+/// disk left zero-filled, where a record stood; fewer stand where an editor
+/// or a host put them, and the runs drop them unharmed.
+inline constexpr std::int64_t kZeroRegionMinimum = 512;
+
 /// What the set-up check finds in a phone list: what the runs read of it
 /// and the faults in its bytes that make them miss callers.
 struct ListHealth {
@@ -14,8 +19,10 @@ struct ListHealth {
     std::int64_t hiddenCtrlZ = -1;  ///< offset of a Ctrl-Z that appending never reaches, -1 for none
     std::int64_t hiddenBytes = 0;   ///< the bytes behind it, which no run reads
     bool unterminatedLastLine = false;
-    std::int64_t zeroRun = -1;  ///< offset of the first run of NUL bytes, -1 for none
+    std::int64_t zeroRun = -1;  ///< offset of the first zero-filled region (kZeroRegionMinimum), -1 for none
     std::int64_t zeroRunLength = 0;
+    std::int64_t strayZeros = 0;       ///< NUL bytes in shorter runs, anywhere in the file
+    std::int64_t firstStrayZero = -1;  ///< offset of the first of them, -1 for none
 };
 
 /// Reads the list with the runs' own line reader and then byte by byte,

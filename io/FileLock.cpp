@@ -10,11 +10,20 @@ namespace kestran {
 
 namespace {
 
+// The bound a run waits with. A test copy of the program, built for the
+// tests that wait a held lock out, is compiled with a shorter one; the
+// program itself always waits kLockWaitMilliseconds.
+#ifdef KESTRAN_LOCK_WAIT_MS
+constexpr int kWaitMilliseconds = KESTRAN_LOCK_WAIT_MS;
+#else
+constexpr int kWaitMilliseconds = kLockWaitMilliseconds;
+#endif
+
 // The locks of one step are waited for within one bound.
 class LockWait {
 public:
     LockWait(sys::FileHandle fd, const std::string& path)
-        : fd_(fd), path_(path), deadline_(sys::steadyMilliseconds() + kLockWaitMilliseconds) {}
+        : fd_(fd), path_(path), deadline_(sys::steadyMilliseconds() + kWaitMilliseconds) {}
 
     // Takes the byte in that mode; false where the file system cannot lock.
     bool take(std::int64_t offset, sys::LockMode mode) {

@@ -14,7 +14,7 @@ namespace kestran {
 
 namespace {
 
-constexpr std::uintptr_t kPageSize = 4096;
+[[maybe_unused]] constexpr std::uintptr_t kPageSize = 4096;  // unused where the buffer is exact
 
 }  // namespace
 
@@ -99,12 +99,20 @@ void TextFile::makeBuffer(std::int64_t size) {
     // meanwhile is read in more pieces), a big one kReadBufferSize.
     bufferSize_ =
         static_cast<std::size_t>(std::clamp<std::int64_t>(size, 1, static_cast<std::int64_t>(kReadBufferSize)));
+#ifdef KESTRAN_EXACT_READ_BUFFER
+    // The sanitizer builds give the buffer an allocation of its own size,
+    // with no slack behind it, so that a look one byte past it is reported
+    // rather than read from the slack.
+    storage_ = std::make_unique_for_overwrite<char[]>(bufferSize_);
+    buffer_ = storage_.get();
+#else
     // The buffer starts on a page: the kernel's copy into it runs at
     // a fraction of its speed on some processors when the buffer and
     // the cached file are placed differently within their pages.
     storage_ = std::make_unique_for_overwrite<char[]>(bufferSize_ + kPageSize - 1);
     const auto address = reinterpret_cast<std::uintptr_t>(storage_.get());
     buffer_ = storage_.get() + (kPageSize - address % kPageSize) % kPageSize;
+#endif
 }
 
 void TextFile::lockForAppending() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "io/FileLock.h"
 #include "tests/support/Board.h"
 #include "tests/support/HeldLock.h"
 #include "tests/support/Sandbox.h"
@@ -15,6 +16,14 @@ namespace kestran {
 namespace {
 
 using namespace testing;
+
+// A run waits ten seconds at most for a lock. The tests that wait one out
+// run a test copy of the program built with a shorter bound, so this is the
+// test that holds the bound the program ships with.
+TEST(NodeLock, TheShippedLockWaitIsTenSeconds) {
+    EXPECT_EQ(kLockWaitMilliseconds, 10'000);
+    EXPECT_LT(KESTRAN_TEST_LOCK_WAIT_MS, kLockWaitMilliseconds) << "the test copy waits less";
+}
 
 // Another node holds the list's lock, taken as the platform's own programs
 // take byte-range locks: the run waits for it and goes on once it is free.

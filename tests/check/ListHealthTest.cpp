@@ -38,23 +38,31 @@ ListHealth examinePlainly(const std::string& bytes) {
     }
     const std::int64_t tailStart = std::max<std::int64_t>(0, health.size - TextFile::kAppendTailSize);
     std::int64_t firstCtrlZ = -1;
-    bool appendPositionFound = false, inZeroRun = false;
+    bool appendPositionFound = false;
     char last = '\n';
+    std::int64_t zeros = 0;  // NULs just before at
+    auto endZeros = [&](std::int64_t at) {
+        if (zeros >= kZeroRegionMinimum && health.zeroRun < 0) {
+            health.zeroRun = at - zeros;
+            health.zeroRunLength = zeros;
+        } else if (zeros > 0 && zeros < kZeroRegionMinimum) {
+            if (health.firstStrayZero < 0) health.firstStrayZero = at - zeros;
+            health.strayZeros += zeros;
+        }
+        zeros = 0;
+    };
     for (std::int64_t at = 0; at < health.size; ++at) {
         const char byte = bytes[static_cast<std::size_t>(at)];
         if (byte == '\0') {
-            if (health.zeroRun < 0) {
-                health.zeroRun = at;
-                inZeroRun = true;
-            }
-            if (inZeroRun) ++health.zeroRunLength;
+            ++zeros;
             continue;
         }
-        inZeroRun = false;
+        endZeros(at);
         if (byte == '\x1a' && firstCtrlZ < 0) firstCtrlZ = at;
         if (byte == '\x1a' && at >= tailStart) appendPositionFound = true;
         if (!appendPositionFound) last = byte;
     }
+    endZeros(health.size);
     if (firstCtrlZ >= 0 && firstCtrlZ < tailStart) {
         health.hiddenCtrlZ = firstCtrlZ;
         health.hiddenBytes = health.size - firstCtrlZ - 1;
@@ -104,6 +112,41 @@ TEST(ListHealth, ReadsAsThePlainModelsDo) {
         EXPECT_EQ(fast.unterminatedLastLine, plain.unterminatedLastLine);
         EXPECT_EQ(fast.zeroRun, plain.zeroRun);
         EXPECT_EQ(fast.zeroRunLength, plain.zeroRunLength);
+        EXPECT_EQ(fast.strayZeros, plain.strayZeros);
+        EXPECT_EQ(fast.firstStrayZero, plain.firstStrayZero);
+    }
+}
+
+// Where a run of NULs is a lost region and where stray bytes: the bound
+// itself, runs on both sides of the reader's buffer end, and the first
+// region after stray bytes.
+TEST(ListHealth, AZeroFilledRegionIsARunOfAtLeastTheMinimum) {
+    const std::string record = "555-0199 A\r\n";  // 12 bytes
+    const std::int64_t region = kZeroRegionMinimum;
+    const std::size_t buffer = TextFile::kReadBufferSize;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::int64_t zeroRun, zeroRunLength, strayZeros, firstStrayZero;
+    } cases[] = {
+        {"one NUL", record + '\0' + record, -1, 0, 1, 12},
+        {"one short of a region", record + std::string(region - 1, '\0') + record, -1, 0, region - 1, 12},
+        {"a region", record + std::string(region, '\0') + record, 12, region, 0, -1},
+        {"stray bytes, then a region", record + '\0' + record + std::string(region, '\0') + record, 25, region, 1, 12},
+        {"a region across the buffer's end",
+         std::string(buffer - 100, 'A') + "\r\n" + std::string(region, '\0') + record,
+         static_cast<std::int64_t>(buffer) - 98, region, 0, -1},
+        {"a region cut by a Ctrl-Z", record + std::string(300, '\0') + '\x1a' + std::string(300, '\0'), -1, 0, 600, 12},
+    };
+    Sandbox board;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        board.write("KESTRAN.DAT", test.bytes);
+        const ListHealth health = examineList(board.at("KESTRAN.DAT"));
+        EXPECT_EQ(health.zeroRun, test.zeroRun);
+        EXPECT_EQ(health.zeroRunLength, test.zeroRunLength);
+        EXPECT_EQ(health.strayZeros, test.strayZeros);
+        EXPECT_EQ(health.firstStrayZero, test.firstStrayZero);
     }
 }
 

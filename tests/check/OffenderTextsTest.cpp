@@ -111,6 +111,11 @@ TEST(OffenderTexts, AnEmptyPhoneLeavesTwoSpaces) {
 // The caller's bytes and the matched list line are shown alike, in every
 // form of the notice.
 TEST(OffenderTexts, CallerControlBytesAtSignsAndPipesShowAsQuestionMarks) {
+    // Every control byte, each edge of the range beside the printable bytes
+    // that bound it (space and tilde).
+    std::string everyControl;
+    for (int byte = 0; byte < 32; ++byte) everyControl += static_cast<char>(byte);
+    everyControl += '\x7f';
     struct Case {
         const char* what;
         std::string typed;
@@ -129,6 +134,7 @@ TEST(OffenderTexts, CallerControlBytesAtSignsAndPipesShowAsQuestionMarks) {
         {"a lone 80 to 9F is a PC letter", "\x9b\x80\x9f\xe2\x80\x9b", "\x9b\x80\x9f\xe2\x80\x9b"},
         {"PC letters above 127 stay", "J\x94rg \xc4\xfe", "J\x94rg \xc4\xfe"},
         {"plain text stays", "Mary-Ann O'Neil (2nd)", "Mary-Ann O'Neil (2nd)"},
+        {"every control byte, 0 to 31 and 127", " " + everyControl + "~", " " + std::string(33, '?') + "~"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

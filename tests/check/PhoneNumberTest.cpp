@@ -35,24 +35,27 @@ TEST(PhoneNumber, PlaceholdersAndPhonesWithoutALetterOrDigitCarryNoNumber) {
                      "67890",
                      12),
          true, false},
-        // Near forms: real numbers, checked as before.
+        // Near forms of the placeholders: numbers, checked as before.
         {"123-456-7891", false, true},
         {"555-555-5556", false, true},
         {"0123456789", false, true},
         {"1234567890 X", false, true},
         {"12345678900", false, true},
         {"123456789", false, true},
-        {"55", false, true},
-        {"56", false, true},
-        {"7", false, true},
         {"777-7777", false, true},
         {"555-5555", false, true},
         {"999-9999", false, true},
         {"00-0000-0001", false, true},
         {"7777-77X7", false, true},
         {"555-555-5555 ext", false, true},
-        {"A", false, true},
         {"503-555-0142", false, true},
+        // No real numbers, yet no placeholder either: a digit repeated fewer
+        // than eight times, a short entry. They are checked as typed (the
+        // set-up check notes them).
+        {"55", false, true},
+        {"56", false, true},
+        {"7", false, true},
+        {"A", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("phone \"" + c.phone + "\"");

@@ -27,8 +27,11 @@
 //                      "access-rofs" (a test for write access to the name
 //                      given answered with EROFS, as on a file system
 //                      mounted read-only),
-//                      or "lock" (a lock request answered with ENOLCK, as
-//                      a file system without locks answers)
+//                      "lock" (a lock request answered with ENOLCK, as
+//                      a file system without locks answers),
+//                      or "close" (the descriptor is closed, and the close
+//                      answers EIO, as a network file system or a quota
+//                      answers when written data did not reach the disk)
 //   KESTRAN_FAIL_PATH  the end of the path of the file to fail, e.g.
 //                      "/CALLERS.LOG"; an open is matched on the name it is
 //                      given, a read or write on the descriptor's real path
@@ -285,6 +288,15 @@ int ftruncate64(int fd, off_t length) {
     if (failsOn("truncate", fd, EIO)) return -1;
     FIND_NEXT(next, ftruncate64);
     return next(fd, length);
+}
+
+int close(int fd) {
+    const int fails = failsOn("close", fd, EIO);
+    FIND_NEXT(next, close);
+    const int closed = next(fd);
+    if (!fails) return closed;
+    errno = EIO;
+    return -1;
 }
 
 DIR* opendir(const char* path) {

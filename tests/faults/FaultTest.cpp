@@ -10,7 +10,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string_view>
+#include <thread>
 
 #include "io/TextFile.h"
 #include "tests/support/Board.h"
@@ -249,6 +251,14 @@ TEST(Faults, AFailedSystemCallEndsTheRunInThePhaseOfItsFile) {
         // written waiting: a busy printer takes the records once it has
         // room, rather than failing the run at once.
         {"the records on a busy device", devices, failCall("write-busy", "/dev/null"), Ending::Duplicate, devices},
+        // A close that fails may have lost what was written (a network
+        // file system, a quota): the step fails, whatever the file holds.
+        {"new record fails at close", unknown, failCall("close", "/KESTRAN.DAT"), Ending::CallerAndList,
+         with(unknown, {{"KESTRAN.DAT", recordOf(kName, kPhone)}})},
+        {"name list fails at close", known, failCall("close", "/JOKER.DAT"), Ending::NameList, nameLeft},
+        {"report fails at close", known, failCall("close", "/CALLERS.LOG"), Ending::CallersLog, reportLeft},
+        {"notice fails at close", known, failCall("close", "/SYSOP.ANS"), Ending::SysopScreen,
+         with(reportLeft, {{"SYSOP.ANS", maskedNotice(kName, kPhone)}})},
     };
     for (const InjectedCase& test : cases) {
         SCOPED_TRACE(test.what);
@@ -320,11 +330,15 @@ TEST(Faults, ALockHeldForGoodEndsTheWaitInTheBoundAndWritesNothing) {
     setUp(readBoard, with(unknown, {{"KESTRAN.DAT", ""}}));
     HeldLock readLock(readBoard.at("KESTRAN.DAT"), HeldLock::Mode::Shared);
 
+    // The test copy of kestran waits KESTRAN_TEST_LOCK_WAIT_MS, not the
+    // shipped ten seconds.
+    const Launch shortWait{.program = KESTRAN_SHORT_WAIT_BINARY};
     const auto start = std::chrono::steady_clock::now();
-    RunResult list = runIn(listBoard);
-    RunResult name = runIn(nameBoard);
-    RunResult read = runIn(readBoard);
+    RunResult list = runIn(listBoard, shortWait);
+    RunResult name = runIn(nameBoard, shortWait);
+    RunResult read = runIn(readBoard, shortWait);
     const double waited = secondsSince(start);
+    const double bound = KESTRAN_TEST_LOCK_WAIT_MS / 1000.0;
     EXPECT_EQ(list.exitStatus, 0);
     EXPECT_EQ(list.output, screenOf(Ending::CallerAndList));
     EXPECT_EQ(listBoard.read("KESTRAN.DAT"), "");
@@ -333,11 +347,11 @@ TEST(Faults, ALockHeldForGoodEndsTheWaitInTheBoundAndWritesNothing) {
     EXPECT_EQ(read.exitStatus, 0);
     EXPECT_EQ(read.output, screenOf(Ending::CallerAndList));
     EXPECT_EQ(readBoard.read("KESTRAN.DAT"), "");
-    EXPECT_GE(waited, 29.0) << "each run waits its ten seconds for the lock";
-    EXPECT_LT(waited, 120.0);
+    EXPECT_GE(waited, 3 * bound - 0.1) << "each run waits out its bound for the lock";
+    EXPECT_LT(waited, 3 * bound + 60.0);
 
-    // Read-only and locked: no wait at all, which a second's bound shows
-    // against the ten seconds of a wait.
+    // Read-only and locked: no wait at all, which a bound of five seconds
+    // shows against the shipped program's ten seconds of a wait.
     Sandbox readOnly;
     setUp(readOnly, boardFiles());
     HeldLock readOnlyLock(readOnly.at("KESTRAN.DAT"));
@@ -345,6 +359,38 @@ TEST(Faults, ALockHeldForGoodEndsTheWaitInTheBoundAndWritesNothing) {
     const auto readOnlyStart = std::chrono::steady_clock::now();
     EXPECT_EQ(runIn(readOnly).output, screenOf(Ending::CallerAndList));
     EXPECT_LT(secondsSince(readOnlyStart), 5.0) << "a read-only list fails before any wait";
+}
+
+// Each record step may wait for another node's lock: the box line that
+// names the step is on the screen before that wait, not only once the wait
+// is over (nor lost when the run is ended during it).
+TEST(Faults, TheLineOfARecordStepIsShownBeforeItsLockWait) {
+    const struct {
+        const char* file;
+        std::string line;
+    } cases[] = {
+        {"JOKER.DAT", "| ADDING NAME TO JOKER.DAT !!!     |"},
+        {"CALLERS.LOG", "| ADDING TO CALLERS.LOG !!!        |"},
+        {"SYSOP.ANS", "| CREATING SYSOP LOGON SCREEN !!!  |"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.file);
+        Sandbox board;
+        setUp(board, with(boardFiles(), {{test.file, ""}}));
+        auto lock = std::make_unique<HeldLock>(board.at(test.file));
+        StartedRun run(board, {});
+        // Well within the run's ten seconds of waiting for the lock.
+        const auto start = std::chrono::steady_clock::now();
+        std::string shown;
+        while (shown.find(test.line) == std::string::npos && secondsSince(start) < 5.0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            shown = fileBytes(run.launch.outputPath);
+        }
+        EXPECT_NE(shown.find(test.line), std::string::npos) << "not on the screen during the wait:\n" << shown;
+        lock.reset();
+        const RunResult ran = run.finished();
+        EXPECT_EQ(ran.output, screenOf(Ending::Duplicate));
+    }
 }
 
 // The system's answers that are not failures of the file: a file system

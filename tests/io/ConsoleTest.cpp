@@ -7,8 +7,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "io/Console.h"
+#include "tests/support/Board.h"
 #include "tests/support/Sandbox.h"
 
 namespace kestran {
@@ -50,9 +52,34 @@ TEST(ConsoleRedirected, WritesPlainLinesWithCrLfAndNoEscapes) {
     EXPECT_EQ(consoleOutput(sandbox.at("out"), false), "FIRST\r\n\r\n" + std::string(100, 'w') + "\r\n");
 }
 
+// A closed standard output is ignored: the console's child exits normally
+// (consoleOutput checks its status). A whole run with it closed is the
+// case that can go wrong: the first file a run opens gets the descriptor
+// of standard output, and a screen line written while that file is open
+// would land in it. The run writes exactly its records, and nothing else.
 TEST(ConsoleRedirected, AClosedOutputIsIgnored) {
     Sandbox sandbox;
     EXPECT_EQ(consoleOutput(sandbox.at("out"), true), "");
+
+    const std::vector<std::string> closedOutput = {"sh", "-c", "exec \"$0\" >&-"};
+    Sandbox fresh;
+    testing::setUpBoard(fresh, "555-0100");
+    fresh.write("KESTRAN.DAT", "555-0199 A Calling From B\r\n");
+    testing::RunResult run = testing::runKestran(fresh.path(), closedOutput);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(fresh.read("KESTRAN.DAT"), "555-0199 A Calling From B\r\n555-0100 JOHN SMITH Calling From ANYTOWN\r\n");
+
+    Sandbox known;
+    testing::setUpBoard(known, "555-0100");
+    const std::string list = testing::kListedBefore + std::string("\r\n");
+    known.write("KESTRAN.DAT", list);
+    run = testing::runKestran(known.path(), closedOutput);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(known.read("KESTRAN.DAT"), list);
+    EXPECT_EQ(known.read("JOKER.DAT"), "JOHN SMITH\r\n");
+    EXPECT_EQ(testing::masked(known.read("CALLERS.LOG")), testing::maskedReport("JOHN SMITH", "555-0100"));
+    EXPECT_EQ(testing::masked(known.read("SYSOP.ANS")), testing::maskedNotice("JOHN SMITH", "555-0100"));
 }
 
 }  // namespace

@@ -35,10 +35,14 @@ std::vector<std::string> actionsOf(std::string_view bytes, ConsoleColours& colou
     std::vector<std::string> actions;
     std::size_t at = 0;
     ConsoleAction action;
-    while (nextConsoleAction(bytes, at, colours, action)) {
+    for (std::size_t before = at; nextConsoleAction(bytes, at, colours, action); before = at) {
         actions.push_back(describe(action));
-        // Every action consumes bytes, so the loop cannot run for ever.
-        EXPECT_LE(at, bytes.size());
+        // Every action consumes bytes, so the loop cannot run for ever: one
+        // that consumes none, or more than there are, ends it here.
+        if (at <= before || at > bytes.size()) {
+            ADD_FAILURE() << "the action at byte " << before << " moved on to byte " << at;
+            break;
+        }
     }
     EXPECT_EQ(at, bytes.size()) << "the bytes are read to their end";
     return actions;

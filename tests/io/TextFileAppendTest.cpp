@@ -46,7 +46,8 @@ TEST(TextFileAppend, StartsAtTheTailCtrlZAndNeverShortens) {
          "\x1a" + std::string(128, 'q') + "\r\nX\r\n"},
         {"an empty line", "A\r\n", {""}, "A\r\n\r\n"},
         {"opening and closing writes nothing", "A\r\n\x1a" "B", {}, "A\r\n\x1a" "B"},
-        {"a line longer than the buffer", "", {std::string(1500, 'L')}, std::string(1500, 'L') + "\r\n"},
+        {"a long line lands whole, in the one write of its record", "", {std::string(1500, 'L')},
+         std::string(1500, 'L') + "\r\n"},
     };
     expectEachAppend(cases);
 }

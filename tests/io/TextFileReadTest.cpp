@@ -119,6 +119,69 @@ TEST(TextFileRead, LinesAcrossTheReadBufferStayWhole) {
     }
 }
 
+// Reads every line as the scan does: a whole run of lines where peekLines
+// gives one, split here (CR LF, a lone CR and a lone LF each end a line), and
+// a line alone with readLine where it gives none.
+std::vector<std::string> readInRuns(const std::string& path) {
+    TextFile file = TextFile::openForReading(path);
+    std::vector<std::string> lines;
+    while (!file.atEnd()) {
+        const std::string_view run = file.peekLines();
+        if (run.empty()) {
+            lines.push_back(file.readLine());
+            continue;
+        }
+        std::size_t start = 0;
+        for (std::size_t at = 0; at < run.size(); ++at) {
+            if (run[at] != '\r' && run[at] != '\n') continue;
+            lines.emplace_back(run.substr(start, at - start));
+            if (run[at] == '\r' && at + 1 < run.size() && run[at + 1] == '\n') ++at;
+            start = at + 1;
+        }
+        EXPECT_EQ(start, run.size()) << "a run holds whole lines only";
+        file.skipPeeked(run.size());
+    }
+    file.close();
+    return lines;
+}
+
+// A run of lines whose last line end would be a CR that is the buffer's
+// last byte: whether a LF follows it is not known there, so the run stops
+// before that line, which is read alone. The sanitizer builds give the
+// buffer no slack behind it, so a look past it there fails the test too.
+TEST(TextFileRead, ARunOfLinesStopsBeforeACrThatEndsTheBuffer) {
+    Sandbox sandbox;
+    // A small file is read into a buffer of its own size.
+    const ReadCase small[] = {
+        {"CR LF, then a CR as the last byte", "A\r\nB\r", {"A", "B"}},
+        {"lone CRs", "A\rB\r", {"A", "B"}},
+        {"LF, then a CR", "A\nB\r", {"A", "B"}},
+        {"one CR", "\r", {""}},
+    };
+    for (const ReadCase& c : small) {
+        SCOPED_TRACE(c.name);
+        sandbox.write("f.txt", c.bytes);
+        EXPECT_EQ(readInRuns(sandbox.at("f.txt")), c.lines);
+        EXPECT_EQ(readAll(sandbox.at("f.txt")), c.lines);
+    }
+    // A big one: the CR is the last byte of the first read, what follows
+    // it the first of the next.
+    const ReadCase big[] = {
+        {"CR LF across the refill", "\r\ntail\r\n", {"tail"}},
+        {"a lone CR, then a line", "\rtail\r\n", {"tail"}},
+        {"CR LF across the refill, then a lone LF", "\r\n\ntail\r\n", {"", "tail"}},
+    };
+    for (const ReadCase& c : big) {
+        SCOPED_TRACE(c.name);
+        std::string bytes;
+        std::vector<std::string> lines = linesUpToTheFirstRefill(bytes);
+        bytes += c.bytes;
+        lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+        sandbox.write("f.txt", bytes);
+        EXPECT_EQ(readInRuns(sandbox.at("f.txt")), lines);
+    }
+}
+
 TEST(TextFileRead, NulRunsAcrossTheReadBufferAreDroppedWhole) {
     // A run of NULs that a refill splits, inside a line or after a CR, is
     // dropped as if it lay whole in one read.
@@ -197,13 +260,8 @@ TEST(TextFileRead, OpenFailsForMissingEmptyAndDirectoryNames) {
     Sandbox sandbox;
     EXPECT_THROW(TextFile::openForReading(sandbox.at("missing.txt")), FileFailure);
     EXPECT_THROW(TextFile::openForReading(""), FileFailure);
-    // A directory opens on Linux, but reading it fails like a bad file.
-    EXPECT_THROW(
-        {
-            TextFile file = TextFile::openForReading(sandbox.path());
-            file.readLine();
-        },
-        FileFailure);
+    // A directory is no regular file: its open fails, before any read.
+    EXPECT_THROW(TextFile::openForReading(sandbox.path()), FileFailure);
 }
 
 }  // namespace

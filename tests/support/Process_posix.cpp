@@ -67,4 +67,8 @@ RunResult runKestranWith(const std::string& directory, const std::vector<std::st
     return runCommand(directory, std::move(command));
 }
 
+RunResult runTestCopy(const std::string& program, const std::string& directory) {
+    return runCommand(directory, {program});
+}
+
 }  // namespace kestran::testing

@@ -62,7 +62,8 @@ std::string commandLineArgument(const std::string& argument) {
     return quoted;
 }
 
-RunResult runWithArguments(const std::string& directory, const std::vector<std::string>& arguments) {
+RunResult runWithArguments(const std::string& directory, const std::vector<std::string>& arguments,
+                           const std::string& program = kestranBinary()) {
     std::string base = makeTemporaryDirectory("kestran-run-");
     std::string outPath = base + "\\stdout";
     std::string errPath = base + "\\stderr";
@@ -79,16 +80,16 @@ RunResult runWithArguments(const std::string& directory, const std::vector<std::
         startup.hStdOutput = out;
         startup.hStdError = err;
         PROCESS_INFORMATION process{};
-        std::string commandLine = "\"" + kestranBinary() + "\"";
+        std::string commandLine = "\"" + program + "\"";
         for (const std::string& argument : arguments) commandLine += " " + commandLineArgument(argument);
         // Detached: no console to write to, as a run without a controlling
         // terminal has none on Linux.
-        BOOL started = ::CreateProcessA(kestranBinary().c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                        DETACHED_PROCESS, nullptr, directory.c_str(), &startup, &process);
+        BOOL started = ::CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
+                                        nullptr, directory.c_str(), &startup, &process);
         ::CloseHandle(in);
         ::CloseHandle(out);
         ::CloseHandle(err);
-        if (!started) throw std::runtime_error("cannot start " + kestranBinary());
+        if (!started) throw std::runtime_error("cannot start " + program);
         ::WaitForSingleObject(process.hProcess, INFINITE);
         DWORD status = 0;
         ::GetExitCodeProcess(process.hProcess, &status);
@@ -112,6 +113,10 @@ RunResult runKestran(const std::string& directory, const std::vector<std::string
 
 RunResult runKestranWith(const std::string& directory, const std::vector<std::string>& arguments) {
     return runWithArguments(directory, arguments);
+}
+
+RunResult runTestCopy(const std::string& program, const std::string& directory) {
+    return runWithArguments(directory, {}, fs::absolute(program).string());
 }
 
 }  // namespace kestran::testing

@@ -46,6 +46,11 @@ RunResult runKestran(const std::string& directory, const std::vector<std::string
 /// its name, as a sysop types them.
 RunResult runKestranWith(const std::string& directory, const std::vector<std::string>& arguments);
 
+/// Runs a test copy of kestran, such as KESTRAN_SHORT_WAIT_BINARY (whose
+/// lock waits end after KESTRAN_TEST_LOCK_WAIT_MS), as runKestran runs the
+/// built one.
+RunResult runTestCopy(const std::string& program, const std::string& directory);
+
 /// A new, empty directory of the system's temporary directory, its name
 /// prefix and a part nobody else has.
 std::string makeTemporaryDirectory(const std::string& prefix);

@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <string>
 
+#include "io/TextFile.h"
 #include "tests/support/Board.h"
 #include "tests/support/HeldLock.h"
 #include "tests/support/Sandbox.h"
@@ -142,14 +144,71 @@ TEST(WindowsFiles, TheWaitForALockThatNeverFreesEndsAtTheBound) {
     setUpBoard(board, "555-0100");
     board.write("KESTRAN.DAT", "");
     HeldLock lock(board.at("KESTRAN.DAT"));
+    // The test copy of kestran, whose bound is KESTRAN_TEST_LOCK_WAIT_MS.
+    const double bound = KESTRAN_TEST_LOCK_WAIT_MS / 1000.0;
     const auto start = std::chrono::steady_clock::now();
-    auto run = runKestran(board.path());
+    auto run = runTestCopy(KESTRAN_SHORT_WAIT_BINARY, board.path());
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     expectCleanRun(run);
     EXPECT_EQ(run.output, screenOf(Ending::CallerAndList));
     EXPECT_EQ(board.read("KESTRAN.DAT"), "");
-    EXPECT_GE(waited, 9.5) << "the run waits its ten seconds for the lock";
-    EXPECT_LT(waited, 60.0);
+    EXPECT_GE(waited, 0.95 * bound) << "the run waits out its bound for the lock";
+    EXPECT_LT(waited, bound + 50.0);
+}
+
+// A variable of the test's environment, and so of the runs it starts, for
+// as long as this lives.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value) : name_(name) {
+        ::SetEnvironmentVariableA(name, value.c_str());
+    }
+    ~ScopedVariable() { ::SetEnvironmentVariableA(name_, nullptr); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+};
+
+// A read that fails part-way through the scan, as a failing disk's or
+// network share's does, fails the run and writes nothing: it is not the end
+// of the list, which would take the caller's number, listed behind several
+// buffers of other records, for a new one. The test copy of kestran.exe
+// fails the reads as its environment asks.
+TEST(WindowsFiles, AReadErrorInTheScanFailsTheRunAndWritesNothing) {
+    std::string list;
+    while (list.size() < 3 * TextFile::kReadBufferSize)
+        list += "777-" + std::to_string(1000 + list.size() % 9000) + " OTHER CALLER Calling From X\r\n";
+    list += kKnownList;
+    const struct {
+        const char* what;
+        const char* skip;  // reads that go through first; none: no fault
+        Ending ending;
+    } cases[] = {
+        {"no fault: the number is found behind the other records", nullptr, Ending::Duplicate},
+        {"the scan's first read fails", "0", Ending::CallerAndList},
+        {"a read part-way through the scan fails", "2", Ending::CallerAndList},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        Sandbox board;
+        setUpBoard(board, "555-0100");
+        board.write("KESTRAN.DAT", list);
+        const auto before = board.files();
+        std::unique_ptr<ScopedVariable> path, skip;
+        if (test.skip) {
+            path = std::make_unique<ScopedVariable>("KESTRAN_FAIL_READ_PATH", "KESTRAN.DAT");
+            skip = std::make_unique<ScopedVariable>("KESTRAN_FAIL_READ_SKIP", test.skip);
+        }
+        auto run = runTestCopy(KESTRAN_READ_FAULT_BINARY, board.path());
+        expectCleanRun(run);
+        EXPECT_EQ(run.output, screenOf(test.ending));
+        if (test.skip) {
+            // Compared whole, the list would fill the screen.
+            EXPECT_TRUE(board.files() == before) << "the run wrote a file, or changed one";
+        }
+    }
 }
 
 }  // namespace
