@@ -2,9 +2,6 @@
 
 #include <string_view>
 
-#include "app/CheckReport.h"
-#include "app/FileChecks.h"
-#include "check/ListHealth.h"
 #include "check/PhoneList.h"
 #include "check/PhoneNumber.h"
 #include "io/DosBytes.h"
@@ -12,6 +9,9 @@
 #include "io/HostPath.h"
 #include "io/System.h"
 #include "io/TextFile.h"
+#include "setup/CheckReport.h"
+#include "setup/FileChecks.h"
+#include "setup/ListHealth.h"
 
 namespace kestran {
 

@@ -2,9 +2,9 @@
 
 #include "app/AddRecord.h"
 #include "app/Run.h"
-#include "app/SetupCheck.h"
 #include "app/Usage.h"
 #include "io/Signals.h"
+#include "setup/SetupCheck.h"
 
 namespace {
 

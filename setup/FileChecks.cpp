@@ -1,13 +1,13 @@
-#include "app/FileChecks.h"
+#include "setup/FileChecks.h"
 
 #include <cstdio>
 
 #include "check/Config.h"
-#include "check/ListHealth.h"
 #include "check/PhoneList.h"
 #include "io/FileFailure.h"
 #include "io/HostPath.h"
 #include "io/TextFile.h"
+#include "setup/ListHealth.h"
 
 namespace kestran {
 

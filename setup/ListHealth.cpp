@@ -1,4 +1,4 @@
-#include "check/ListHealth.h"
+#include "setup/ListHealth.h"
 
 #include <algorithm>
 #include <bit>

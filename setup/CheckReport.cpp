@@ -1,4 +1,4 @@
-#include "app/CheckReport.h"
+#include "setup/CheckReport.h"
 
 #include <string_view>
 

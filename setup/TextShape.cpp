@@ -1,4 +1,4 @@
-#include "check/TextShape.h"
+#include "setup/TextShape.h"
 
 #include <string>
 
