@@ -2,8 +2,8 @@
 
 #include <string_view>
 
+#include "check/NumberRule.h"
 #include "check/PhoneList.h"
-#include "check/PhoneNumber.h"
 #include "io/DosBytes.h"
 #include "io/FileFailure.h"
 #include "io/HostPath.h"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app/FailurePhase.h"
-#include "check/CallerInfo.h"
 #include "check/Config.h"
+#include "check/DropFile.h"
 #include "check/OffenderRecords.h"
 #include "check/PhoneList.h"
 #include "check/PhoneMatch.h"

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "check/CallerInfo.h"
 #include "check/Config.h"
+#include "check/DropFile.h"
 
 namespace kestran {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "check/CallerInfo.h"
+#include "check/DropFile.h"
 #include "check/NoticeForm.h"
 #include "io/Clock.h"
 

@@ -3,11 +3,11 @@
 #include <optional>
 #include <string>
 
-#include "check/CallerInfo.h"
 #include "check/Config.h"
+#include "check/DropFile.h"
+#include "check/NumberRule.h"
 #include "check/PhoneList.h"
 #include "check/PhoneMatch.h"
-#include "check/PhoneNumber.h"
 #include "io/FileFailure.h"
 #include "io/HostPath.h"
 #include "io/TextFile.h"
