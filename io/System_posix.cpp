@@ -27,7 +27,7 @@ namespace kestran::sys {
 namespace {
 
 [[noreturn]] void fail(const char* operation, const std::string& path, int error) {
-    throw FileFailure{operation, path, error};
+    throw FileFailure{FileFailure::Reason::Io, operation, path, error};
 }
 
 // The descriptor, or -1 with errno set.

@@ -15,7 +15,7 @@ namespace {
 const bool kOemNames = (::SetFileApisToOEM(), true);
 
 [[noreturn]] void fail(const char* operation, const std::string& path, DWORD error) {
-    throw FileFailure{operation, path, static_cast<int>(error)};
+    throw FileFailure{FileFailure::Reason::Io, operation, path, static_cast<int>(error)};
 }
 
 OVERLAPPED at(std::int64_t offset) {

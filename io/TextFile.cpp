@@ -68,10 +68,11 @@ TextFile TextFile::open(std::string_view name, Use use) {
     sys::FileStatus status = sys::fileStatus(file.fd_, file.path_);
 
     const bool device = use == Use::Append && status.kind == sys::FileKind::CharacterDevice;
-    if (status.kind != sys::FileKind::Regular && !device) throw FileFailure{"not a regular file", file.path_, 0};
+    if (status.kind != sys::FileKind::Regular && !device)
+        throw FileFailure{FileFailure::Reason::NotRegularFile, "open", file.path_};
     if (device) sys::clearNonBlocking(file.fd_, file.path_);
 
-    if (use != Use::Read && !status.anyWriteBit) throw FileFailure{"no write permission bit", file.path_, 0};
+    if (use != Use::Read && !status.anyWriteBit) throw FileFailure{FileFailure::Reason::ReadOnly, "open", file.path_};
     if (use == Use::Append) {
         if (!device) {
             // Lock before the append position is taken, so that two nodes
@@ -130,7 +131,7 @@ void TextFile::close() {
     if (fd_ == sys::kNoFile) return;
     sys::FileHandle fd = fd_;
     try {
-        if (!output_.empty() && !appendable_) throw FileFailure{"record without the lock", path_, 0};
+        if (!output_.empty() && !appendable_) throw FileFailure{FileFailure::Reason::WithoutLock, "close", path_};
         if (!output_.empty()) writeRecord();
     } catch (...) {
         // The file is released all the same; its failed output is gone.

@@ -73,7 +73,7 @@ void TextFile::appendInOnePiece(std::string_view record, std::string_view writte
     constexpr int kTries = 4;
     std::string again;
     for (int tries = 1; !sys::appendAll(fd_, written, landed, path_); ++tries) {
-        if (tries == kTries) throw FileFailure{"append in one piece", path_, 0};
+        if (tries == kTries) throw FileFailure{FileFailure::Reason::BrokenAppend, "append", path_};
         const std::int64_t size = sys::fileStatus(fd_, path_).size;
         char last = kLineFeed;
         if (size > 0) sys::readAt(fd_, &last, 1, size - 1, path_);

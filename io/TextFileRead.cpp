@@ -30,7 +30,7 @@ bool TextFile::atEnd() {
 std::string TextFile::readLine() { return std::string(readLineView()); }
 
 std::string_view TextFile::readLineView() {
-    if (atEnd()) throw FileFailure{"readLine past the end", path_, 0};
+    if (atEnd()) throw FileFailure{FileFailure::Reason::PastTheEnd, "readLine", path_};
 
     // Most lines lie whole in the buffer with no NUL: they are returned in
     // place. The byte after the CR must be in the buffer too,
@@ -64,7 +64,7 @@ std::string_view TextFile::readLineView() {
         stop = findSpecial(start, buffer_ + end_);
         if (stop != start) {
             if (line_.size() + static_cast<std::size_t>(stop - start) > kMaxLineLength)
-                throw FileFailure{"readLine too long", path_, 0};
+                throw FileFailure{FileFailure::Reason::TooLong, "readLine", path_};
             line_.append(start, stop);
             begin_ += static_cast<std::size_t>(stop - start);
             continue;

@@ -206,7 +206,7 @@ void checkLocking(CheckReport& report, const LockTarget& target) {
         // The name may lead to a device by now, which takes no lock a run
         // would take.
         if (sys::fileStatus(file.handle, target.path).kind != sys::FileKind::Regular)
-            throw FileFailure{"not a regular file", target.path, 0};
+            throw FileFailure{FileFailure::Reason::NotRegularFile, "open", target.path};
         const std::int64_t start = sys::steadyMilliseconds();
         while ((attempt = sys::testLockShared(file.handle, target.path)) == sys::LockAttempt::HeldElsewhere &&
                sys::steadyMilliseconds() - start < kLockPatienceMilliseconds) {

@@ -172,7 +172,7 @@ ListHealth examineList(std::string_view name) {
     const std::string path = hostPath(name);
     const sys::ReadOnlyFile raw(path);
     const sys::FileStatus status = sys::fileStatus(raw.handle, path);
-    if (status.kind != sys::FileKind::Regular) throw FileFailure{"not a regular file", path, 0};
+    if (status.kind != sys::FileKind::Regular) throw FileFailure{FileFailure::Reason::NotRegularFile, "open", path};
     health.size = status.size;
     ByteFacts facts(health, health.size);
 
@@ -204,9 +204,9 @@ ListHealth examineList(std::string_view name) {
             if (!list.readLineView().empty()) ++health.records;
             ++lines;
         } catch (const FileFailure& failure) {
-            // Inside the data the reader refuses a line only for its length;
-            // a failing read carries the system's error instead.
-            if (failure.error != 0) throw;
+            // A line too long to read ends the count; a read that fails is
+            // the file's failure.
+            if (failure.reason != FileFailure::Reason::TooLong) throw;
             health.overLongLine = lines + 1;
             break;
         }

@@ -189,7 +189,13 @@ TEST(TextFileRead, ALineOverTheLimitFails) {
         SCOPED_TRACE(length);
         sandbox.write("long.txt", std::string(length, 'x') + "\r\n");
         TextFile file = TextFile::openForReading(sandbox.at("long.txt"));
-        EXPECT_THROW(file.readLine(), FileFailure);
+        // The set-up check tells this failure from a read that fails.
+        try {
+            file.readLine();
+            ADD_FAILURE() << "a line over the limit must fail";
+        } catch (const FileFailure& failure) {
+            EXPECT_EQ(failure.reason, FileFailure::Reason::TooLong);
+        }
     }
 }
 
