@@ -4,6 +4,7 @@
 
 #include "check/NumberRule.h"
 #include "check/PhoneList.h"
+#include "check/SafeText.h"
 #include "io/DosBytes.h"
 #include "io/FileFailure.h"
 #include "io/HostPath.h"

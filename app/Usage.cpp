@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "check/SafeText.h"
 #include "io/System.h"
-#include "setup/CheckReport.h"
 
 namespace kestran {
 

@@ -13,11 +13,6 @@ namespace kestran {
 /// Where the texts read the time of day; tests pass a fixed clock.
 using ClockSource = ClockReading (*)();
 
-/// The caller's bytes as the report, the notice and the set-up check show
-/// them: control bytes, DEL, at signs, pipes and the two bytes of each
-/// UTF-8 encoded C1 control (C2 80 to C2 9F) become question marks.
-std::string defused(std::string_view callerBytes);
-
 /// The nine lines of the callers-log report, naming the phone-list line
 /// that holds the number (its first 60 bytes). The date and the time are
 /// each read from the clock for the line that holds them; the caller's

@@ -4,6 +4,7 @@
 
 #include "check/Config.h"
 #include "check/PhoneList.h"
+#include "check/SafeText.h"
 #include "io/FileFailure.h"
 #include "io/HostPath.h"
 #include "io/TextFile.h"

@@ -8,6 +8,7 @@
 #include "check/NumberRule.h"
 #include "check/PhoneList.h"
 #include "check/PhoneMatch.h"
+#include "check/SafeText.h"
 #include "io/FileFailure.h"
 #include "io/HostPath.h"
 #include "io/TextFile.h"
