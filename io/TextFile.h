@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "io/OwnedFile.h"
 #include "io/System.h"
 
 namespace kestran {
@@ -63,13 +64,13 @@ public:
     /// it writes.
     static TextFile openForScanning(std::string_view name);
 
-    TextFile(TextFile&& other) noexcept;
-    TextFile& operator=(TextFile&&) = delete;
+    TextFile(TextFile&&) noexcept = default;
+    TextFile& operator=(TextFile&&) noexcept = default;
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
     /// Closes a file still open; a record that was not closed is dropped,
     /// never written in part.
-    ~TextFile();
+    ~TextFile() = default;
 
     /// The next line without its terminator; fails when the data has ended
     /// or the line is longer than kMaxLineLength.
@@ -138,9 +139,8 @@ private:
     void writeRecord();
     void appendInOnePiece(std::string_view record, std::string_view written, sys::Landed& landed);
     void putBack(const sys::Landed& landed) noexcept;
-    void release() noexcept;
 
-    sys::FileHandle fd_ = sys::kNoFile;
+    OwnedFile handle_;
     std::string path_;
 
     // Reading.

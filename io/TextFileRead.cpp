@@ -15,7 +15,7 @@ bool TextFile::fillBuffer() {
     if (physicalEnd_) return false;
     bufferStart_ += static_cast<std::int64_t>(end_);
     begin_ = 0;
-    end_ = sys::readSome(fd_, buffer_, bufferSize_, path_);
+    end_ = sys::readSome(handle_.get(), buffer_, bufferSize_, path_);
     if (end_ == 0) physicalEnd_ = true;
     return end_ != 0;
 }
