@@ -5,7 +5,7 @@
 
 #include "check/NoticeForm.h"
 #include "check/OffenderTexts.h"
-#include "io/Clock.h"
+#include "io/System.h"
 #include "io/TextFile.h"
 
 namespace kestran {
@@ -25,12 +25,12 @@ void appendLines(const std::string& name, const std::vector<std::string>& lines)
 void addToNameList(const Config& config, const CallerInfo& caller) { appendLines(config.nameListPath, {caller.name}); }
 
 void addToCallersLog(const Config& config, const CallerInfo& caller, std::string_view listedBefore) {
-    appendLines(config.callersLogPath, callersLogReport(caller, listedBefore, readLocalClock));
+    appendLines(config.callersLogPath, callersLogReport(caller, listedBefore, sys::localClock));
 }
 
 void addSysopNotice(const Config& config, const CallerInfo& caller, std::string_view listedBefore) {
     const NoticeForm form = noticeFormFor(config.sysopScreenPath);
-    appendLines(config.sysopScreenPath, sysopNotice(caller, listedBefore, form, readLocalClock));
+    appendLines(config.sysopScreenPath, sysopNotice(caller, listedBefore, form, sys::localClock));
 }
 
 }  // namespace kestran
