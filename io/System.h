@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "io/Landed.h"
+
 // The program's only doorway to the operating system; each platform
 // implements it in three files: System_posix.cpp or System_win.cpp for
 // files, locks and the clock, Terminal_*.cpp for the screen and
@@ -43,14 +45,6 @@ struct FileStatus {
     std::int64_t size = 0;
     FileKind kind = FileKind::Other;
     bool anyWriteBit = false;  ///< the file may be written to at all (a write bit; not read-only on Windows)
-};
-
-/// Where the bytes of one write lie in the file: from start up to end, as
-/// far as they got when the write failed. After a write at the end, the
-/// run of them that came last when another writer's bytes fell in between.
-struct Landed {
-    std::int64_t start = -1;
-    std::int64_t end = -1;
 };
 
 /// The byte that runs lock a shared file on: far past any data, so that the

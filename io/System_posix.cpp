@@ -131,7 +131,7 @@ void writeAllAt(FileHandle file, std::string_view bytes, std::int64_t offset, La
         // normally reports ENOSPC, but treat zero the same way.
         if (put == 0) fail("pwrite", path, ENOSPC);
         bytes.remove_prefix(static_cast<std::size_t>(put));
-        landed.end += put;
+        landed.addPart(put, landed.end + put);
     }
 }
 
@@ -146,8 +146,7 @@ bool appendAll(FileHandle file, std::string_view bytes, Landed& landed, const st
     while (!bytes.empty()) {
         ssize_t put = ::write(descriptor(file), bytes.data(), bytes.size());
         if (put < 0 && errno == EINTR) continue;
-        // A write that makes no progress would loop for ever; a full disk
-        // normally reports ENOSPC, but treat zero the same way.
+        // No progress is a full disk, as in writeAllAt.
         if (put <= 0) {
             error = put < 0 ? errno : ENOSPC;
             break;
@@ -161,9 +160,7 @@ bool appendAll(FileHandle file, std::string_view bytes, Landed& landed, const st
         }
         // Bytes that another writer put between two parts: the rest is not
         // written after them, where it would be a fragment.
-        onePiece = landed.end < 0 || end - put == landed.end;
-        if (end - put != landed.end) landed.start = end - put;
-        landed.end = end;
+        onePiece = landed.addPart(put, end);
         bytes.remove_prefix(static_cast<std::size_t>(put));
         if (!onePiece) break;
     }

@@ -59,9 +59,7 @@ bool writeEach(FileHandle file, std::string_view bytes, WriteTo to, Landed& land
         if (put == 0) fail("WriteFile", path, ERROR_DISK_FULL);
         // At the end, the file position follows the bytes just written.
         const std::int64_t end = to == WriteTo::End ? filePosition(file, path).QuadPart : landed.end + put;
-        onePiece = landed.end < 0 || end - put == landed.end;
-        if (end - put != landed.end) landed.start = end - put;
-        landed.end = end;
+        onePiece = landed.addPart(put, end);
         bytes.remove_prefix(put);
     }
     setFilePosition(file, position, path);
