@@ -16,15 +16,17 @@ bool holdsLineBreakOrDropped(std::string_view bytes) {
 }
 
 // How the scan searches its next run of lines. A place that passes the test
-// but holds no phone costs as much as testing a byte more at some eight
-// thousand places with the AVX2 or AVX-512 loop, a quarter of a run, so
-// there the middle byte is tested once a run lets more than four places
-// through (as the first and last digit do on an ordinary list, at the start
-// of one record in eighty); the plain loop tests a byte more at a higher
-// cost and waits for more than 32. The middle byte is left out again now
-// and then to see whether the list has changed. The plain loop searches the
-// first kPlainLoopBytes: on a list that small the processor's answer would
-// cost more than the wider loop saves.
+// but holds no phone costs a comparison of the whole phone and a branch the
+// processor guesses wrong, while the AVX2 and AVX-512 loops test one byte
+// more at dozens of places in one operation: there the middle byte is
+// tested once a run lets more than a few places through (four; the first
+// and last digit alone let the start of one record in eighty through on an
+// ordinary list). The plain loop pays for a byte more at every place and
+// waits for more (32). The middle byte is left out again now and then to
+// see whether the list has changed. The plain loop searches the first
+// kPlainLoopBytes: on a list that small the question to the processor
+// would cost more than the wider loop saves. bench/ compares the choices
+// side by side on the processor at hand.
 class SearchChoice {
 public:
     Search next() const {

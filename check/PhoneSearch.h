@@ -34,9 +34,8 @@ enum class AtNulOrCtrlZ { GoOn, Stop };
 /// Which build of the search loop runs: the plain one, the AVX2 one, or the
 /// widest this processor runs; a loop the processor does not run gives way
 /// to the next narrower one. Asking costs: in a virtual machine each question
-/// to the processor traps to the host (about 5 microseconds here, and the
-/// check asks four), as much as the wider loop saves on a few hundred
-/// kilobytes. The tests run each loop by name.
+/// to the processor traps to the host, which on a small list can take
+/// longer than the wider loop saves there. The tests run each loop by name.
 enum class Loop { Plain, Avx2, Widest };
 
 /// How one search goes.
