@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "io/ByteSearch.h"
 #include "io/DosBytes.h"
 #include "io/FileFailure.h"
 #include "io/System.h"
+#include "search/Search.h"
 
 // The DOS line reader of a TextFile.
 
