@@ -64,7 +64,7 @@ bool lineMatches(std::string_view line, std::string_view upperPhone) {
 std::optional<std::string> scanForPhone(TextFile& list, std::string_view phone) {
     const std::string upperPhone = upperCaseAscii(phone);
     // A phone free of line-end and dropped bytes is looked for in whole runs
-    // of lines (see TextFile::peekLines). Any other phone is looked for line
+    // of lines (see TextFile::nextRun). Any other phone is looked for line
     // by line: an empty one matches the first line that is not empty, one
     // with a NUL or Ctrl-Z no line at all.
     const bool searchRuns = !upperPhone.empty() && !holdsLineBreakOrDropped(upperPhone);
@@ -73,7 +73,7 @@ std::optional<std::string> scanForPhone(TextFile& list, std::string_view phone) 
     // Set when the next line holds a NUL or Ctrl-Z and so is read alone.
     bool readNextAlone = !searchRuns;
     while (!list.atEnd()) {
-        std::string_view lines = readNextAlone ? std::string_view{} : list.peekLines();
+        std::string_view lines = readNextAlone ? std::string_view{} : list.nextRun();
         readNextAlone = !searchRuns;
         if (lines.empty()) {
             const std::string_view line = list.readLineView();
@@ -82,16 +82,16 @@ std::optional<std::string> scanForPhone(TextFile& list, std::string_view phone) 
         }
         std::size_t found = findInRun(lines, phoneTest, choice);
         if (found == std::string_view::npos) {
-            list.skipPeeked(lines.size());
+            list.consumeRun(lines.size());
         } else if (isNulOrCtrlZ(lines[found])) {
             // The lines before it hold no match; the one that holds it is
             // read by the rules.
-            list.skipLinesBefore(found);
+            list.consumeRun(found);
             readNextAlone = true;
         } else {
             // The matching line is read whole, to hand it back and to leave
             // the list past it.
-            list.skipLinesBefore(found);
+            list.consumeRun(found);
             return std::string(list.readLineView());
         }
     }

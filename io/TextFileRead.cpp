@@ -103,15 +103,18 @@ std::size_t TextFile::lastLineEndBefore(std::size_t limit) const {
     return at + (data[at + 1] == kLineFeed ? 2 : 1);
 }
 
-std::string_view TextFile::peekLines() {
+std::string_view TextFile::nextRun() {
+    runSize_ = 0;
     if (dataEnded_) return {};
     if (begin_ == end_ && !fillBuffer()) return {};
-    std::size_t runEnd = lastLineEndBefore(std::min(end_ - 1, begin_ + kMaxLineLength));
-    return {buffer_ + begin_, runEnd - begin_};
+    runSize_ = lastLineEndBefore(std::min(end_ - 1, begin_ + kMaxLineLength)) - begin_;
+    return {buffer_ + begin_, runSize_};
 }
 
-void TextFile::skipPeeked(std::size_t length) { begin_ += length; }
-
-void TextFile::skipLinesBefore(std::size_t offset) { begin_ = lastLineEndBefore(begin_ + offset); }
+void TextFile::consumeRun(std::size_t offset) {
+    // The whole run ends in a line end already.
+    begin_ = offset == runSize_ ? begin_ + offset : lastLineEndBefore(begin_ + offset);
+    runSize_ = 0;
+}
 
 }  // namespace kestran

@@ -32,7 +32,7 @@ enum class TestedBytes {
 };
 
 /// Whether the search also stops at a NUL or Ctrl-Z, as the search of a run
-/// of lines must (see TextFile::peekLines); one line of text need not.
+/// of lines must (see TextFile::nextRun); one line of text need not.
 enum class AtNulOrCtrlZ { GoOn, Stop };
 
 /// Which build of the search loop runs: the plain one, the AVX2 one, or the
@@ -113,7 +113,7 @@ struct RunCount {
     std::size_t stop = 0;     ///< the offset of the first NUL or Ctrl-Z, or the run's size
 };
 
-/// Counts the lines of a run (TextFile::peekLines) with that loop.
+/// Counts the lines of a run (TextFile::nextRun) with that loop.
 RunCount countLines(std::string_view run, Loop loop);
 
 }  // namespace kestran

@@ -118,7 +118,7 @@ ListHealth examineList(std::string_view name) {
     bool readNextAlone = false;
     while (!list.atEnd() && list.position() < health.size) {
         const std::int64_t start = list.position();
-        const std::string_view run = readNextAlone ? std::string_view{} : list.peekLines();
+        const std::string_view run = readNextAlone ? std::string_view{} : list.nextRun();
         readNextAlone = false;
         if (!run.empty()) {
             const RunCount count = countLines(run, Loop::Widest);
@@ -126,10 +126,10 @@ ListHealth examineList(std::string_view name) {
             health.records += count.filled;
             if (count.stop == run.size()) {
                 facts.plain(run);
-                list.skipPeeked(run.size());
+                list.consumeRun(run.size());
             } else {
                 facts.plain(run.substr(0, count.stop));
-                list.skipLinesBefore(count.stop);
+                list.consumeRun(count.stop);
                 readNextAlone = true;
             }
             continue;
