@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <utility>
 
 #include "io/System.h"
@@ -33,5 +34,9 @@ public:
 private:
     sys::FileHandle handle_ = sys::kNoFile;
 };
+
+/// A file opened read-only only to look at it (throws as sys::openFile
+/// does), closed quietly however the look ends.
+inline OwnedFile openToLookAt(const std::string& path) { return OwnedFile(sys::openFile(path, sys::Access::ReadOnly)); }
 
 }  // namespace kestran

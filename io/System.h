@@ -102,16 +102,6 @@ enum class DeviceWrites { Taken, Refused, NeedsTerminal };
 /// open it meanwhile.
 FileHandle openFile(const std::string& path, Access access);
 
-/// A file opened read-only only to look at it (throws as openFile does),
-/// closed quietly however the look ends.
-struct ReadOnlyFile {
-    FileHandle handle;
-    explicit ReadOnlyFile(const std::string& path);
-    ~ReadOnlyFile();
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-};
-
 /// Closes a file and reports an error the close itself gives.
 void closeFile(FileHandle file, const std::string& path);
 
@@ -179,9 +169,6 @@ std::vector<std::string> directoryEntries(const std::string& path);
 
 /// Closes a file and ignores any error (for clean-up paths).
 void closeQuietly(FileHandle file) noexcept;
-
-inline ReadOnlyFile::ReadOnlyFile(const std::string& path) : handle(openFile(path, Access::ReadOnly)) {}
-inline ReadOnlyFile::~ReadOnlyFile() { closeQuietly(handle); }
 
 /// Writes as much as it can and ignores every failure: the screen must
 /// never stop the file work. Safe in the handler onTerminationRequest

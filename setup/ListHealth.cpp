@@ -8,6 +8,7 @@
 #include "io/DosBytes.h"
 #include "io/FileFailure.h"
 #include "io/HostPath.h"
+#include "io/OwnedFile.h"
 #include "io/System.h"
 #include "io/TextFile.h"
 #include "search/Search.h"
@@ -81,13 +82,12 @@ private:
 
 // The bytes of [from, to) of the raw file, read again: those the reader
 // took apart (a line it read alone drops its NULs) or never read.
-void rereadInto(ByteFacts& facts, const sys::ReadOnlyFile& raw, const std::string& path, std::int64_t from,
-                std::int64_t to) {
+void rereadInto(ByteFacts& facts, const OwnedFile& raw, const std::string& path, std::int64_t from, std::int64_t to) {
     auto buffer = std::make_unique_for_overwrite<char[]>(TextFile::kReadBufferSize);
     while (from < to) {
         const auto wanted = static_cast<std::size_t>(
             std::min<std::int64_t>(to - from, static_cast<std::int64_t>(TextFile::kReadBufferSize)));
-        const std::size_t got = sys::readAt(raw.handle, buffer.get(), wanted, from, path);
+        const std::size_t got = sys::readAt(raw.get(), buffer.get(), wanted, from, path);
         if (got == 0) return;
         facts.any({buffer.get(), got}, from);
         from += static_cast<std::int64_t>(got);
@@ -104,8 +104,8 @@ ListHealth examineList(std::string_view name) {
     // device meanwhile nor a file that keeps growing can hold the check.
     TextFile list = TextFile::openForReading(name);
     const std::string path = hostPath(name);
-    const sys::ReadOnlyFile raw(path);
-    const sys::FileStatus status = sys::fileStatus(raw.handle, path);
+    const OwnedFile raw = openToLookAt(path);
+    const sys::FileStatus status = sys::fileStatus(raw.get(), path);
     if (status.kind != sys::FileKind::Regular) throw FileFailure{FileFailure::Reason::NotRegularFile, "open", path};
     health.size = status.size;
     ByteFacts facts(health, health.size);

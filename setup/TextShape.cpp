@@ -5,6 +5,7 @@
 #include "io/DosBytes.h"
 #include "io/FileFailure.h"
 #include "io/HostPath.h"
+#include "io/OwnedFile.h"
 #include "io/System.h"
 #include "io/TextFile.h"
 
@@ -54,12 +55,12 @@ TextShape textShape(std::string_view name, int lineLimit) {
     file.close();
 
     const std::string path = hostPath(name);
-    const sys::ReadOnlyFile raw(path);
+    const OwnedFile raw = openToLookAt(path);
     // The name may lead elsewhere by now; only a file has an end to read to.
-    if (sys::fileStatus(raw.handle, path).kind != sys::FileKind::Regular)
+    if (sys::fileStatus(raw.get(), path).kind != sys::FileKind::Regular)
         throw FileFailure{FileFailure::Reason::NotRegularFile, "open", path};
     std::string bytes(kLookedAt, '\0');
-    bytes.resize(sys::readAt(raw.handle, bytes.data(), bytes.size(), 0, path));
+    bytes.resize(sys::readAt(raw.get(), bytes.data(), bytes.size(), 0, path));
     // What follows a Ctrl-Z is never read, so its line ends do not count.
     shape.lineEnds = lineEndsOf(std::string_view(bytes).substr(0, bytes.find(kCtrlZ)));
     return shape;
