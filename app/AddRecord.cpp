@@ -2,16 +2,17 @@
 
 #include <string_view>
 
-#include "app/CheckReport.h"
-#include "app/FileChecks.h"
-#include "check/ListHealth.h"
+#include "check/NumberRule.h"
 #include "check/PhoneList.h"
-#include "check/PhoneNumber.h"
+#include "check/SafeText.h"
 #include "io/DosBytes.h"
 #include "io/FileFailure.h"
 #include "io/HostPath.h"
 #include "io/System.h"
 #include "io/TextFile.h"
+#include "setup/CheckReport.h"
+#include "setup/FileChecks.h"
+#include "setup/ListHealth.h"
 
 namespace kestran {
 

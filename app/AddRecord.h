@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "check/CallerInfo.h"
+#include "check/DropFile.h"
 
 namespace kestran {
 

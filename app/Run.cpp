@@ -1,10 +1,11 @@
 #include "app/Run.h"
 
+#include <initializer_list>
 #include <string>
 
 #include "app/FailurePhase.h"
-#include "check/CallerInfo.h"
 #include "check/Config.h"
+#include "check/DropFile.h"
 #include "check/OffenderRecords.h"
 #include "check/PhoneList.h"
 #include "check/PhoneMatch.h"
@@ -26,7 +27,14 @@ constexpr const char* kConfigurationMissing = "KESTRAN.CFG NOT FOUND IN CURRENT 
 constexpr const char* kDropFileMissing = " NOT FOUND IN PATH SPECIFIED IN KESTRAN.CFG!!!";
 constexpr const char* kNoNumberBefore = "NO PHONE NUMBER IN ";
 constexpr const char* kNoNumberAfter = ".... NOTHING CHECKED";
-// A failed record step closes the progress box with its own error line.
+// The progress box frames the three records of a known number: each inner
+// line names the step that follows it, and a step that fails closes the box
+// with its error line and the top edge, the last one with the bottom edge.
+constexpr const char* kBoxTop = " ----------------------------------";
+constexpr const char* kBoxBottom = " ---------------------------------- ";
+constexpr const char* kAddingName = "| ADDING NAME TO JOKER.DAT !!!     |";
+constexpr const char* kAddingReport = "| ADDING TO CALLERS.LOG !!!        |";
+constexpr const char* kCreatingNotice = "| CREATING SYSOP LOGON SCREEN !!!  |";
 constexpr const char* kNameListError = "| ERROR LOCATING JOKER.DAT !!!     |";
 constexpr const char* kCallersLogError = "| ERROR LOCATING CALLERS.LOG !!!   |";
 constexpr const char* kSysopScreenError = "| ERROR CREATING SYSOP SCREEN !!!  |";
@@ -56,11 +64,22 @@ void showSuccessTail(Console& console) {
     console.writeLine("");
 }
 
-void showBoxFailure(Console& console, const char* errorLine, const char* boxBottom) {
+void showBoxLines(Console& console, std::initializer_list<const char*> lines) {
+    console.setColour(pc::kWhite, pc::kBlack);
+    for (const char* line : lines) console.writeLine(line);
+}
+
+// Each record step may wait for another run's lock, so the box line that
+// names it is on the screen before the step begins.
+void beginStep(Console& console, std::initializer_list<const char*> lines) {
+    showBoxLines(console, lines);
+    console.flush();
+}
+
+void showBoxFailure(Console& console, const char* errorLine, const char* boxEdge) {
     console.setColour(pc::kLightRed, pc::kBlack);
     console.writeLine(errorLine);
-    console.setColour(pc::kWhite, pc::kBlack);
-    console.writeLine(boxBottom);
+    showBoxLines(console, {boxEdge});
 }
 
 // A caller without a number (none typed, a host's fixed placeholder, or a
@@ -92,16 +111,6 @@ void showFailure(Console& console, FailurePhase phase, const std::string& dropFi
     }
 }
 
-// Each record step is a phase of its own, so that a failure names its file.
-FailurePhase phaseOf(OffenderStep step) {
-    switch (step) {
-    case OffenderStep::NameList: return FailurePhase::NameList;
-    case OffenderStep::CallersLog: return FailurePhase::CallersLog;
-    case OffenderStep::SysopScreen: return FailurePhase::SysopScreen;
-    }
-    return FailurePhase::SysopScreen;
-}
-
 void showCredits(Console& console) {
     console.setColour(pc::kDarkGrey, pc::kBlack);
     for (const char* line : kCredits) console.writeLine(line);
@@ -130,9 +139,21 @@ void runKestran() noexcept {
             showNoNumber(console, dropFileWord);
         } else {
             Outcome outcome = checkAndRecord(caller, console);
-            if (outcome.kind == Outcome::Duplicate)
-                recordOffender(config, caller, outcome.listedBefore, console,
-                               [&phase](OffenderStep step) { phase = phaseOf(step); });
+            if (outcome.kind == Outcome::Duplicate) {
+                // Each record is a phase of its own, so that a failure names its file.
+                phase = FailurePhase::NameList;
+                beginStep(console, {kBoxTop, kAddingName});
+                addToNameList(config, caller);
+
+                phase = FailurePhase::CallersLog;
+                beginStep(console, {kAddingReport});
+                addToCallersLog(config, caller, outcome.listedBefore);
+
+                phase = FailurePhase::SysopScreen;
+                beginStep(console, {kCreatingNotice});
+                addSysopNotice(config, caller, outcome.listedBefore);
+                showBoxLines(console, {kBoxBottom});
+            }
             showSuccessTail(console);
         }
     } catch (...) {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/CheckReport.h"
+#include "check/SafeText.h"
 #include "io/System.h"
 
 namespace kestran {

@@ -2,9 +2,9 @@
 
 #include "app/AddRecord.h"
 #include "app/Run.h"
-#include "app/SetupCheck.h"
 #include "app/Usage.h"
-#include "io/Signals.h"
+#include "io/System.h"
+#include "setup/SetupCheck.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     const std::string_view first = argc > 1 ? argv[1] : "";
     if (first.starts_with('-')) {
         // A sysop's command at a shell ends by a signal as the shell expects.
-        kestran::endByTerminationAsInherited();
+        kestran::sys::restoreInheritedTermination();
         if (first == "--add") return kestran::runAddRecord({argv + 2, argv + argc});
         for (const Option& option : kOptions)
             if (first == option.name) return option.action();

@@ -108,12 +108,12 @@ void readRuns(benchmark::State& state) {
         TextFile file = TextFile::openForReading(path);
         std::size_t bytes = 0;
         while (!file.atEnd()) {
-            std::string_view lines = file.peekLines();
+            std::string_view lines = file.nextRun();
             if (lines.empty()) {
                 bytes += file.readLineView().size();
             } else {
                 bytes += lines.size();
-                file.skipPeeked(lines.size());
+                file.consumeRun(lines.size());
             }
         }
         benchmark::DoNotOptimize(bytes);

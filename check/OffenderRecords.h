@@ -1,34 +1,25 @@
 #pragma once
 
-#include <functional>
 #include <string_view>
 
-#include "check/CallerInfo.h"
 #include "check/Config.h"
-#include "io/Console.h"
+#include "check/DropFile.h"
 
 namespace kestran {
 
-/// The edges of the progress box that frames the records on the screen: a
-/// step that fails closes it with its error line and the top edge, the
-/// last one with the bottom edge.
-inline constexpr const char* kBoxTop = " ----------------------------------";
-inline constexpr const char* kBoxBottom = " ---------------------------------- ";
+// The three records of a known number, each file opened, written and closed
+// before the next, in the order the run calls them. Each throws FileFailure
+// when its file cannot be opened or written, leaving what earlier steps wrote.
 
-/// The three record steps of a known number, in the order they run.
-enum class OffenderStep { NameList, CallersLog, SysopScreen };
+/// Appends the caller's name to the name list.
+void addToNameList(const Config& config, const CallerInfo& caller);
 
-/// Told as each step begins, once the box line naming it is on the screen.
-using StepStarted = std::function<void(OffenderStep)>;
+/// Appends the nine-line report to the callers log, naming listedBefore, the
+/// phone-list line that matched.
+void addToCallersLog(const Config& config, const CallerInfo& caller, std::string_view listedBefore);
 
-/// Frames the three records in the progress box and appends them, each file
-/// opened, written and closed before the next: the caller's name to the
-/// name list, the nine-line report to the callers log and the seventeen-line
-/// notice, in the form its file's name asks for, to the sysop logon screen
-/// file. Both texts name listedBefore, the phone-list line that matched.
-/// Throws FileFailure when a file cannot be opened or written, leaving what
-/// earlier steps wrote and the box open after the failed step's line.
-void recordOffender(const Config& config, const CallerInfo& caller, std::string_view listedBefore, Console& console,
-                    const StepStarted& started);
+/// Appends the seventeen-line notice, in the form its file's name asks for,
+/// to the sysop logon screen file, naming listedBefore like the report.
+void addSysopNotice(const Config& config, const CallerInfo& caller, std::string_view listedBefore);
 
 }  // namespace kestran

@@ -1,5 +1,6 @@
 #include "check/OffenderTexts.h"
 
+#include "check/SafeText.h"
 #include "check/Timestamp.h"
 #include "check/Title.h"
 
@@ -11,37 +12,6 @@ namespace {
 // record's number, name and the start of its place, short enough for one
 // line of the sysop's screen with its label.
 constexpr std::size_t kListedBeforeLength = 60;
-
-}  // namespace
-
-// The caller's bytes as the report and the notice show them. The sysop
-// reads both on a terminal, through a host that acts on its own display
-// codes (@X.. colours, @CLS@, @OK@, and pipe codes such as |CL and |16): a
-// caller's control bytes (escape sequences, backspaces), at signs and
-// pipes would run there, so each becomes a question mark. Bytes above 127
-// are the PC's own letters and stay, but for one pair: a terminal that
-// reads UTF-8 takes C2 followed by 80 to 9F as a C1 control (C2 9B is a
-// CSI, a whole escape sequence without the escape), so both bytes of such
-// a pair become question marks. A lone 80 to 9F is a PC letter (9B is the
-// cent sign) and stays.
-std::string defused(std::string_view callerBytes) {
-    std::string shown(callerBytes);
-    for (std::size_t at = 0; at < shown.size(); ++at) {
-        const auto byte = static_cast<unsigned char>(shown[at]);
-        if (byte < 32 || byte == 127 || byte == '@' || byte == '|') {
-            shown[at] = '?';
-        } else if (byte == 0xC2 && at + 1 < shown.size()) {
-            const auto next = static_cast<unsigned char>(shown[at + 1]);
-            if (next >= 0x80 && next <= 0x9F) {
-                shown[at] = '?';
-                shown[++at] = '?';
-            }
-        }
-    }
-    return shown;
-}
-
-namespace {
 
 // The sentences shared by the report and the notice.
 std::string foundLine(const CallerInfo& caller, ClockSource clock) {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "check/CallerInfo.h"
+#include "check/DropFile.h"
 #include "check/NoticeForm.h"
 #include "io/Clock.h"
 
@@ -12,11 +12,6 @@ namespace kestran {
 
 /// Where the texts read the time of day; tests pass a fixed clock.
 using ClockSource = ClockReading (*)();
-
-/// The caller's bytes as the report, the notice and the set-up check show
-/// them: control bytes, DEL, at signs, pipes and the two bytes of each
-/// UTF-8 encoded C1 control (C2 80 to C2 9F) become question marks.
-std::string defused(std::string_view callerBytes);
 
 /// The nine lines of the callers-log report, naming the phone-list line
 /// that holds the number (its first 60 bytes). The date and the time are

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "check/CallerInfo.h"
+#include "check/DropFile.h"
 #include "io/Console.h"
 
 namespace kestran {

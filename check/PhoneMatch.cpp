@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include "check/PhoneSearch.h"
-#include "io/ByteChunk.h"
 #include "io/DosBytes.h"
 #include "io/TextFile.h"
+#include "search/Search.h"
 
 namespace kestran {
 
@@ -14,46 +13,6 @@ namespace {
 bool holdsLineBreakOrDropped(std::string_view bytes) {
     return std::any_of(bytes.begin(), bytes.end(), [](char c) { return isNulOrCtrlZ(c) || isLineEnd(c); });
 }
-
-// How the scan searches its next run of lines. A place that passes the test
-// but holds no phone costs as much as testing a byte more at some eight
-// thousand places with the AVX2 or AVX-512 loop, a quarter of a run, so
-// there the middle byte is tested once a run lets more than four places
-// through (as the first and last digit do on an ordinary list, at the start
-// of one record in eighty); the plain loop tests a byte more at a higher
-// cost and waits for more than 32. The middle byte is left out again now
-// and then to see whether the list has changed. The plain loop searches the
-// first kPlainLoopBytes: on a list that small the processor's answer would
-// cost more than the wider loop saves.
-class SearchChoice {
-public:
-    Search next() const {
-        return {.tested = runsWithMiddle_ > 0 ? TestedBytes::EndsAndMiddle : TestedBytes::Ends,
-                .atDropped = AtNulOrCtrlZ::Stop,
-                .loop = searched_ < kPlainLoopBytes ? Loop::Plain : Loop::Widest};
-    }
-
-    void after(std::size_t runSize, std::size_t fits) {
-        searched_ += runSize;
-        if (runsWithMiddle_ > 0) {
-            --runsWithMiddle_;
-        } else if (fits > manyFits()) {
-            runsWithMiddle_ = kRunsBeforeRetry;
-        }
-    }
-
-private:
-    // In a run of up to 32 KB, for the loop that searches the next one.
-    std::size_t manyFits() const {
-        const bool plain = searched_ < kPlainLoopBytes || wideLoop() == WideLoop::None;
-        return plain ? 32 : 4;
-    }
-
-    static constexpr int kRunsBeforeRetry = 32;
-    static constexpr std::size_t kPlainLoopBytes = 256 * 1024;
-    int runsWithMiddle_ = 0;
-    std::size_t searched_ = 0;
-};
 
 // Where the phone first occurs in a run of lines or a NUL or Ctrl-Z first
 // lies, whichever comes first, or npos; the phone is neither empty nor
@@ -105,7 +64,7 @@ bool lineMatches(std::string_view line, std::string_view upperPhone) {
 std::optional<std::string> scanForPhone(TextFile& list, std::string_view phone) {
     const std::string upperPhone = upperCaseAscii(phone);
     // A phone free of line-end and dropped bytes is looked for in whole runs
-    // of lines (see TextFile::peekLines). Any other phone is looked for line
+    // of lines (see TextFile::nextRun). Any other phone is looked for line
     // by line: an empty one matches the first line that is not empty, one
     // with a NUL or Ctrl-Z no line at all.
     const bool searchRuns = !upperPhone.empty() && !holdsLineBreakOrDropped(upperPhone);
@@ -114,7 +73,7 @@ std::optional<std::string> scanForPhone(TextFile& list, std::string_view phone) 
     // Set when the next line holds a NUL or Ctrl-Z and so is read alone.
     bool readNextAlone = !searchRuns;
     while (!list.atEnd()) {
-        std::string_view lines = readNextAlone ? std::string_view{} : list.peekLines();
+        std::string_view lines = readNextAlone ? std::string_view{} : list.nextRun();
         readNextAlone = !searchRuns;
         if (lines.empty()) {
             const std::string_view line = list.readLineView();
@@ -123,16 +82,16 @@ std::optional<std::string> scanForPhone(TextFile& list, std::string_view phone) 
         }
         std::size_t found = findInRun(lines, phoneTest, choice);
         if (found == std::string_view::npos) {
-            list.skipPeeked(lines.size());
+            list.consumeRun(lines.size());
         } else if (isNulOrCtrlZ(lines[found])) {
             // The lines before it hold no match; the one that holds it is
             // read by the rules.
-            list.skipLinesBefore(found);
+            list.consumeRun(found);
             readNextAlone = true;
         } else {
             // The matching line is read whole, to hand it back and to leave
             // the list past it.
-            list.skipLinesBefore(found);
+            list.consumeRun(found);
             return std::string(list.readLineView());
         }
     }

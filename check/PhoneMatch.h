@@ -6,7 +6,7 @@
 #include <string_view>
 
 // carriesNumber, the test of whether a phone is worth scanning for.
-#include "check/PhoneNumber.h"
+#include "check/NumberRule.h"
 
 namespace kestran {
 

@@ -2,7 +2,8 @@
 
 namespace kestran {
 
-/// One reading of the local clock, to the hundredth of a second.
+/// One reading of the local clock (sys::localClock), to the hundredth of a
+/// second.
 struct ClockReading {
     int year = 0;
     int month = 0;   ///< 1 to 12
@@ -12,9 +13,5 @@ struct ClockReading {
     int second = 0;  ///< 0 to 60 (a leap second)
     int hundredths = 0;
 };
-
-/// Reads the local date and time now; all zeros when the system cannot
-/// tell them.
-ClockReading readLocalClock();
 
 }  // namespace kestran

@@ -7,14 +7,28 @@ namespace kestran {
 /// The one kind of failure of the program's file work. It is raised where a
 /// file operation fails and carried up unchanged; only the run sequence
 /// catches it, and it chooses the words by phase, never from these fields,
-/// which are kept for tests and debugging.
+/// which are kept for tests and debugging (and for the set-up check, which
+/// tells a line too long to read from a file that cannot be read).
 struct FileFailure {
-    std::string operation;  ///< the call or rule that failed, e.g. "open"
+    /// What went wrong: a system call, or a rule of the program's own.
+    enum class Reason {
+        Io,              ///< a system call failed; error holds its code
+        TooLong,         ///< a line longer than the reader takes
+        PastTheEnd,      ///< a line read after the data ended
+        NotRegularFile,  ///< a directory, FIFO or device where a text file must be
+        ReadOnly,        ///< a file whose mode has no write bit, opened to write
+        WithoutLock,     ///< a record on a file that does not hold the lock for appending
+        BrokenAppend,    ///< other writers kept coming between the parts of a record
+        LockWaitRanOut,  ///< another run held the lock for longer than a run waits
+        NotAFileName,    ///< a name that cannot be a file's (empty, a drive alone)
+    };
+
+    Reason reason = Reason::Io;
+    std::string operation;  ///< the call or the step that failed, e.g. "open"
     std::string path;       ///< the host path involved, when there is one
-    int error = 0;          ///< the failed call's error code, in the platform's one
-                            ///< kind: errno on POSIX, GetLastError on Windows;
-                            ///< 0 for a rule no call reported (a wait that ran
-                            ///< out, a name that cannot be a file's)
+    int error = 0;          ///< for Io, the failed call's error code, in the
+                            ///< platform's one kind: errno on POSIX,
+                            ///< GetLastError on Windows; 0 otherwise
 };
 
 }  // namespace kestran

@@ -29,7 +29,8 @@ public:
     bool take(std::int64_t offset, sys::LockMode mode) {
         const auto left = static_cast<int>(std::max<std::int64_t>(0, deadline_ - sys::steadyMilliseconds()));
         const sys::LockAttempt attempt = sys::waitForLock(fd_, offset, mode, left, path_);
-        if (attempt == sys::LockAttempt::HeldElsewhere) throw FileFailure{"lock wait", path_, 0};
+        if (attempt == sys::LockAttempt::HeldElsewhere)
+            throw FileFailure{FileFailure::Reason::LockWaitRanOut, "lock", path_};
         return attempt == sys::LockAttempt::Locked;
     }
 

@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
 #include "io/System.h"
 
@@ -11,6 +13,12 @@
 // Used by the *_win.cpp files only.
 
 namespace kestran::sys {
+
+/// Throws the FileFailure of a call that failed with that GetLastError code.
+[[noreturn]] void fail(const char* operation, const std::string& path, DWORD error);
+
+/// The OVERLAPPED that places a read, a write or a lock at offset.
+OVERLAPPED at(std::int64_t offset);
 
 /// The HANDLE a FileHandle holds.
 inline HANDLE handleOf(FileHandle file) { return reinterpret_cast<HANDLE>(file); }

@@ -54,12 +54,12 @@ std::string_view resolvedFileNamePart(std::string_view dosName) {
 
 std::string hostSpelling(std::string_view dosName) {
     // DOS could not open a file without a name; neither can we.
-    if (dosName.empty()) throw FileFailure{"hostPath", "", 0};
+    if (dosName.empty()) throw FileFailure{FileFailure::Reason::NotAFileName, "hostPath", ""};
 
     std::string name(withoutDrive(dosName));
     for (char& c : name)
         if (c == '\\') c = '/';
-    if (name.empty()) throw FileFailure{"hostPath", std::string(dosName), 0};
+    if (name.empty()) throw FileFailure{FileFailure::Reason::NotAFileName, "hostPath", std::string(dosName)};
     // Where the file system takes DOS names itself, they are used as they
     // stand: its own matching of letter case and drives is the DOS one.
     if (sys::hostTakesDosNames()) return std::string(dosName);

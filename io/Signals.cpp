@@ -33,13 +33,6 @@ void ignoreInterruptions() noexcept {
     sys::onTerminationRequest(onTermination);
 }
 
-void endByTerminationAsInherited() noexcept { sys::restoreInheritedTermination(); }
-
-TerminationHold::TerminationHold() { sys::holdTermination(); }
-
-// A request to end that came meanwhile takes effect here and ends the run.
-TerminationHold::~TerminationHold() { sys::releaseTermination(); }
-
 void restoreTerminalOnTermination(sys::FileHandle terminal, std::string_view restore) {
     TerminationHold hold;
     const std::size_t length = std::min(restore.size(), sizeof restoreBytes - 1);

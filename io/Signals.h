@@ -13,19 +13,13 @@ namespace kestran {
 /// run, with status 0 like every other run.
 void ignoreInterruptions() noexcept;
 
-/// For the sysop's commands at a shell (the set-up check, the usage, the
-/// version): a request to end (SIGTERM) ends the process as it would have
-/// without Kestran, so that whatever started it sees it was ended, and a
-/// killed set-up check is never taken for a good one. A host's run catches
-/// it from its very start.
-void endByTerminationAsInherited() noexcept;
-
 /// While one lives, a request to end waits: it ends the run only once the object
 /// is gone, so that a record being written is whole (or put back) first.
 class TerminationHold {
 public:
-    TerminationHold();
-    ~TerminationHold();
+    TerminationHold() { sys::holdTermination(); }
+    /// A request to end that came meanwhile takes effect here and ends the run.
+    ~TerminationHold() { sys::releaseTermination(); }
     TerminationHold(const TerminationHold&) = delete;
     TerminationHold& operator=(const TerminationHold&) = delete;
 };

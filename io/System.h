@@ -6,10 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "io/Landed.h"
+
 // The program's only doorway to the operating system; each platform
-// implements it in three files: System_posix.cpp or System_win.cpp for
-// files, locks and the clock, Terminal_*.cpp for the screen and
-// Termination_*.cpp for the end of the process. Nothing else in the program
+// implements it in its own files: System_posix.cpp or System_win.cpp for
+// files and the clock, Locks_*.cpp for the locks, Entries_posix.cpp for
+// names, access and users (in System_win.cpp on Windows), Terminal_*.cpp
+// for the screen and Termination_*.cpp for the end of the process. Nothing else in the program
 // knows which one it runs on. Every wrapper retries an interrupted call
 // and, for writes, loops over short writes, so callers see either the whole
 // job done or a FileFailure. The declarations are grouped by how they fail.
@@ -43,14 +46,6 @@ struct FileStatus {
     std::int64_t size = 0;
     FileKind kind = FileKind::Other;
     bool anyWriteBit = false;  ///< the file may be written to at all (a write bit; not read-only on Windows)
-};
-
-/// Where the bytes of one write lie in the file: from start up to end, as
-/// far as they got when the write failed. After a write at the end, the
-/// run of them that came last when another writer's bytes fell in between.
-struct Landed {
-    std::int64_t start = -1;
-    std::int64_t end = -1;
 };
 
 /// The byte that runs lock a shared file on: far past any data, so that the
@@ -106,16 +101,6 @@ enum class DeviceWrites { Taken, Refused, NeedsTerminal };
 /// never inherited by other programs; other handles and other programs may
 /// open it meanwhile.
 FileHandle openFile(const std::string& path, Access access);
-
-/// A file opened read-only only to look at it (throws as openFile does),
-/// closed quietly however the look ends.
-struct ReadOnlyFile {
-    FileHandle handle;
-    explicit ReadOnlyFile(const std::string& path);
-    ~ReadOnlyFile();
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-};
 
 /// Closes a file and reports an error the close itself gives.
 void closeFile(FileHandle file, const std::string& path);
@@ -184,9 +169,6 @@ std::vector<std::string> directoryEntries(const std::string& path);
 
 /// Closes a file and ignores any error (for clean-up paths).
 void closeQuietly(FileHandle file) noexcept;
-
-inline ReadOnlyFile::ReadOnlyFile(const std::string& path) : handle(openFile(path, Access::ReadOnly)) {}
-inline ReadOnlyFile::~ReadOnlyFile() { closeQuietly(handle); }
 
 /// Writes as much as it can and ignores every failure: the screen must
 /// never stop the file work. Safe in the handler onTerminationRequest

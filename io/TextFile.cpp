@@ -18,37 +18,7 @@ namespace {
 
 }  // namespace
 
-TextFile::TextFile(sys::FileHandle fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-
-TextFile::TextFile(TextFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, sys::kNoFile)),
-      path_(std::move(other.path_)),
-      storage_(std::move(other.storage_)),
-      buffer_(std::exchange(other.buffer_, nullptr)),
-      bufferSize_(other.bufferSize_),
-      begin_(other.begin_),
-      end_(other.end_),
-      bufferStart_(other.bufferStart_),
-      physicalEnd_(other.physicalEnd_),
-      dataEnded_(other.dataEnded_),
-      line_(std::move(other.line_)),
-      appendable_(other.appendable_),
-      output_(std::move(other.output_)),
-      writePosition_(other.writePosition_),
-      startsLine_(other.startsLine_),
-      restorable_(other.restorable_),
-      originalSize_(other.originalSize_),
-      overwritten_(std::move(other.overwritten_)) {}
-
-TextFile::~TextFile() { release(); }
-
-void TextFile::release() noexcept {
-    if (fd_ == sys::kNoFile) return;
-    // A record that was not closed was cut off by a failure between two of
-    // its lines: none of it is written, so no file holds half a record.
-    output_.clear();
-    sys::closeQuietly(std::exchange(fd_, sys::kNoFile));
-}
+TextFile::TextFile(sys::FileHandle fd, std::string path) : handle_(fd), path_(std::move(path)) {}
 
 TextFile TextFile::openForReading(std::string_view name) { return open(name, Use::Read); }
 
@@ -65,20 +35,21 @@ TextFile TextFile::open(std::string_view name, Use use) {
     const auto access = use == Use::Read ? sys::Access::ReadOnly : sys::Access::ReadWriteCreate;
     const sys::FileHandle fd = openHostFile(name, access, path);
     TextFile file(fd, std::move(path));
-    sys::FileStatus status = sys::fileStatus(file.fd_, file.path_);
+    sys::FileStatus status = sys::fileStatus(file.handle_.get(), file.path_);
 
     const bool device = use == Use::Append && status.kind == sys::FileKind::CharacterDevice;
-    if (status.kind != sys::FileKind::Regular && !device) throw FileFailure{"not a regular file", file.path_, 0};
-    if (device) sys::clearNonBlocking(file.fd_, file.path_);
+    if (status.kind != sys::FileKind::Regular && !device)
+        throw FileFailure{FileFailure::Reason::NotRegularFile, "open", file.path_};
+    if (device) sys::clearNonBlocking(file.handle_.get(), file.path_);
 
-    if (use != Use::Read && !status.anyWriteBit) throw FileFailure{"no write permission bit", file.path_, 0};
+    if (use != Use::Read && !status.anyWriteBit) throw FileFailure{FileFailure::Reason::ReadOnly, "open", file.path_};
     if (use == Use::Append) {
         if (!device) {
             // Lock before the append position is taken, so that two nodes
             // appending at once cannot both pick the same position; the
             // file may have grown while this run waited.
-            lockFile(file.fd_, file.path_);
-            status = sys::fileStatus(file.fd_, file.path_);
+            lockFile(file.handle_.get(), file.path_);
+            status = sys::fileStatus(file.handle_.get(), file.path_);
             file.restorable_ = true;
         }
         file.findAppendPosition(status.size);
@@ -87,8 +58,8 @@ TextFile TextFile::open(std::string_view name, Use use) {
     if (use == Use::Scan) {
         // Readers side by side: a run that has to write trades this lock for
         // the exclusive one after its scan.
-        lockFileShared(file.fd_, file.path_);
-        status = sys::fileStatus(file.fd_, file.path_);
+        lockFileShared(file.handle_.get(), file.path_);
+        status = sys::fileStatus(file.handle_.get(), file.path_);
     }
     if (use != Use::Append) file.makeBuffer(status.size);
     return file;
@@ -121,13 +92,13 @@ void TextFile::lockForAppending() {
     // record always starts a line of its own, so the lines from there on
     // are read as a scan of the whole file would read them.
     const std::int64_t dataEnd = position();
-    lockFileForWriting(fd_, path_);
-    const std::int64_t size = sys::fileStatus(fd_, path_).size;
+    lockFileForWriting(handle_.get(), path_);
+    const std::int64_t size = sys::fileStatus(handle_.get(), path_).size;
     restorable_ = true;
     findAppendPosition(size);
     appendable_ = true;
 
-    sys::seekTo(fd_, dataEnd, path_);
+    sys::seekTo(handle_.get(), dataEnd, path_);
     if (size - dataEnd > static_cast<std::int64_t>(bufferSize_)) makeBuffer(size - dataEnd);
     bufferStart_ = dataEnd;
     begin_ = end_ = 0;
@@ -135,19 +106,16 @@ void TextFile::lockForAppending() {
 }
 
 void TextFile::close() {
-    if (fd_ == sys::kNoFile) return;
-    sys::FileHandle fd = fd_;
+    if (handle_.get() == sys::kNoFile) return;
     try {
-        if (!output_.empty() && !appendable_) throw FileFailure{"record without the lock", path_, 0};
+        if (!output_.empty() && !appendable_) throw FileFailure{FileFailure::Reason::WithoutLock, "close", path_};
         if (!output_.empty()) writeRecord();
     } catch (...) {
         // The file is released all the same; its failed output is gone.
-        fd_ = sys::kNoFile;
-        sys::closeQuietly(fd);
+        sys::closeQuietly(handle_.release());
         throw;
     }
-    fd_ = sys::kNoFile;
-    sys::closeFile(fd, path_);
+    sys::closeFile(handle_.release(), path_);
 }
 
 }  // namespace kestran

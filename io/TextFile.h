@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "io/OwnedFile.h"
 #include "io/System.h"
 
 namespace kestran {
@@ -63,13 +64,13 @@ public:
     /// it writes.
     static TextFile openForScanning(std::string_view name);
 
-    TextFile(TextFile&& other) noexcept;
-    TextFile& operator=(TextFile&&) = delete;
+    TextFile(TextFile&&) noexcept = default;
+    TextFile& operator=(TextFile&&) noexcept = default;
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
     /// Closes a file still open; a record that was not closed is dropped,
     /// never written in part.
-    ~TextFile();
+    ~TextFile() = default;
 
     /// The next line without its terminator; fails when the data has ended
     /// or the line is longer than kMaxLineLength.
@@ -78,6 +79,10 @@ public:
     /// Like readLine, but the line is a view that stays valid only until
     /// the next read from this file (no copy when it lies in the buffer).
     std::string_view readLineView();
+
+    // Runs of lines, for a search that looks at many lines at once: the
+    // reader hands out a run, the search looks through it, and the reader
+    // consumes as much of it as the search is done with.
 
     /// The run of whole lines from the read position that already lie in
     /// the buffer, at most kMaxLineLength bytes in all (so no line in it is
@@ -88,16 +93,13 @@ public:
     /// it occurs in that part of the run. Empty where no whole line lies
     /// there; readLine then reads the next one. Nothing is consumed; the
     /// view is valid until the next read from this file.
-    std::string_view peekLines();
+    std::string_view nextRun();
 
-    /// Consumes the first length bytes of what peekLines returned: the
-    /// whole run, or up to a byte that is not a CR, from which a readLine
-    /// then reads the rest of its line.
-    void skipPeeked(std::size_t length);
-
-    /// Consumes the lines of what peekLines returned that end before the
-    /// byte at offset, where no NUL or Ctrl-Z comes before that byte.
-    void skipLinesBefore(std::size_t offset);
+    /// Consumes the lines of the run nextRun handed out that end before the
+    /// byte at offset, where no NUL or Ctrl-Z comes before that byte: the
+    /// whole run for its size, else up to the start of the line that holds
+    /// that byte, which a readLine then reads.
+    void consumeRun(std::size_t offset);
 
     /// True when the data has ended; looks at the next byte without
     /// consuming it, so a remaining run of NULs still counts as data.
@@ -138,9 +140,8 @@ private:
     void writeRecord();
     void appendInOnePiece(std::string_view record, std::string_view written, sys::Landed& landed);
     void putBack(const sys::Landed& landed) noexcept;
-    void release() noexcept;
 
-    sys::FileHandle fd_ = sys::kNoFile;
+    OwnedFile handle_;
     std::string path_;
 
     // Reading.
@@ -148,6 +149,7 @@ private:
     char* buffer_ = nullptr;  // in storage_, at the start of a page
     std::size_t bufferSize_ = 0;
     std::size_t begin_ = 0;
+    std::size_t runSize_ = 0;  // of the run nextRun handed out last
     std::size_t end_ = 0;
     std::int64_t bufferStart_ = 0;  // the offset in the file of the buffer's first byte
     bool physicalEnd_ = false;

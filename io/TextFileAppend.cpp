@@ -17,7 +17,8 @@ void TextFile::findAppendPosition(std::int64_t size) {
     // position, which tells whether the record starts a line of its own.
     const std::int64_t tailStart = std::max<std::int64_t>(0, size - kAppendTailSize - 1);
     char tail[kAppendTailSize + 1];
-    const std::size_t got = sys::readAt(fd_, tail, static_cast<std::size_t>(size - tailStart), tailStart, path_);
+    const std::size_t got =
+        sys::readAt(handle_.get(), tail, static_cast<std::size_t>(size - tailStart), tailStart, path_);
     const char* searchStart = tail + std::min<std::size_t>(got, size > kAppendTailSize ? 1 : 0);
     const char* ctrlZ = std::find(searchStart, static_cast<const char*>(tail + got), kCtrlZ);
     writePosition_ = tailStart + (ctrlZ - tail);
@@ -38,7 +39,7 @@ void TextFile::writeRecord() {
         // open: the position and the byte before it are taken again from
         // the file as it is now.
         if (restorable_) {
-            const std::int64_t size = sys::fileStatus(fd_, path_).size;
+            const std::int64_t size = sys::fileStatus(handle_.get(), path_).size;
             if (size != originalSize_) findAppendPosition(size);
         }
         // A record always starts a line of its own, even after a last line
@@ -51,7 +52,7 @@ void TextFile::writeRecord() {
         // the end as it is when the bytes land, so that nothing another
         // writer appended in the meantime is overwritten.
         if (restorable_ && writePosition_ == originalSize_) appendInOnePiece(record, written, landed);
-        else sys::writeAllAt(fd_, written, writePosition_, landed, path_);
+        else sys::writeAllAt(handle_.get(), written, writePosition_, landed, path_);
     } catch (...) {
         // Output that fails is dropped, never written again later.
         output_.clear();
@@ -72,11 +73,11 @@ void TextFile::appendInOnePiece(std::string_view record, std::string_view writte
     // write; one that keeps coming between is given up on.
     constexpr int kTries = 4;
     std::string again;
-    for (int tries = 1; !sys::appendAll(fd_, written, landed, path_); ++tries) {
-        if (tries == kTries) throw FileFailure{"append in one piece", path_, 0};
-        const std::int64_t size = sys::fileStatus(fd_, path_).size;
+    for (int tries = 1; !sys::appendAll(handle_.get(), written, landed, path_); ++tries) {
+        if (tries == kTries) throw FileFailure{FileFailure::Reason::BrokenAppend, "append", path_};
+        const std::int64_t size = sys::fileStatus(handle_.get(), path_).size;
         char last = kLineFeed;
-        if (size > 0) sys::readAt(fd_, &last, 1, size - 1, path_);
+        if (size > 0) sys::readAt(handle_.get(), &last, 1, size - 1, path_);
         again.assign(isLineEnd(last) ? "" : "\r\n");
         again.append(record);
         written = again;
@@ -90,11 +91,12 @@ void TextFile::putBack(const sys::Landed& landed) noexcept {
         // file: a line another writer appended after them stays, and so
         // does what it was appended to.
         const std::int64_t cutTo = std::max(originalSize_, landed.start);
-        if (landed.end > cutTo && sys::fileStatus(fd_, path_).size == landed.end) sys::truncateFile(fd_, cutTo, path_);
+        if (landed.end > cutTo && sys::fileStatus(handle_.get(), path_).size == landed.end)
+            sys::truncateFile(handle_.get(), cutTo, path_);
         // The bytes from the Ctrl-Z on were there before the write and lie
         // before anything another writer appended.
         sys::Landed restored;
-        if (!overwritten_.empty()) sys::writeAllAt(fd_, overwritten_, writePosition_, restored, path_);
+        if (!overwritten_.empty()) sys::writeAllAt(handle_.get(), overwritten_, writePosition_, restored, path_);
     } catch (...) {
         // Nothing more is tried: the run fails in its phase all the same.
     }

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "io/ByteSearch.h"
 #include "io/DosBytes.h"
 #include "io/FileFailure.h"
 #include "io/System.h"
+#include "search/Search.h"
 
 // The DOS line reader of a TextFile.
 
@@ -15,7 +15,7 @@ bool TextFile::fillBuffer() {
     if (physicalEnd_) return false;
     bufferStart_ += static_cast<std::int64_t>(end_);
     begin_ = 0;
-    end_ = sys::readSome(fd_, buffer_, bufferSize_, path_);
+    end_ = sys::readSome(handle_.get(), buffer_, bufferSize_, path_);
     if (end_ == 0) physicalEnd_ = true;
     return end_ != 0;
 }
@@ -30,7 +30,7 @@ bool TextFile::atEnd() {
 std::string TextFile::readLine() { return std::string(readLineView()); }
 
 std::string_view TextFile::readLineView() {
-    if (atEnd()) throw FileFailure{"readLine past the end", path_, 0};
+    if (atEnd()) throw FileFailure{FileFailure::Reason::PastTheEnd, "readLine", path_};
 
     // Most lines lie whole in the buffer with no NUL: they are returned in
     // place. The byte after the CR must be in the buffer too,
@@ -64,7 +64,7 @@ std::string_view TextFile::readLineView() {
         stop = findSpecial(start, buffer_ + end_);
         if (stop != start) {
             if (line_.size() + static_cast<std::size_t>(stop - start) > kMaxLineLength)
-                throw FileFailure{"readLine too long", path_, 0};
+                throw FileFailure{FileFailure::Reason::TooLong, "readLine", path_};
             line_.append(start, stop);
             begin_ += static_cast<std::size_t>(stop - start);
             continue;
@@ -103,15 +103,18 @@ std::size_t TextFile::lastLineEndBefore(std::size_t limit) const {
     return at + (data[at + 1] == kLineFeed ? 2 : 1);
 }
 
-std::string_view TextFile::peekLines() {
+std::string_view TextFile::nextRun() {
+    runSize_ = 0;
     if (dataEnded_) return {};
     if (begin_ == end_ && !fillBuffer()) return {};
-    std::size_t runEnd = lastLineEndBefore(std::min(end_ - 1, begin_ + kMaxLineLength));
-    return {buffer_ + begin_, runEnd - begin_};
+    runSize_ = lastLineEndBefore(std::min(end_ - 1, begin_ + kMaxLineLength)) - begin_;
+    return {buffer_ + begin_, runSize_};
 }
 
-void TextFile::skipPeeked(std::size_t length) { begin_ += length; }
-
-void TextFile::skipLinesBefore(std::size_t offset) { begin_ = lastLineEndBefore(begin_ + offset); }
+void TextFile::consumeRun(std::size_t offset) {
+    // The whole run ends in a line end already.
+    begin_ = offset == runSize_ ? begin_ + offset : lastLineEndBefore(begin_ + offset);
+    runSize_ = 0;
+}
 
 }  // namespace kestran

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "check/CallerInfo.h"
+#include "check/DropFile.h"
 #include "tests/support/Sandbox.h"
 
 namespace kestran {

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "check/PhoneSearch.h"
+#include "search/Search.h"
 
 namespace kestran {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
 
 #include <optional>
@@ -29,7 +30,13 @@ TEST(TextFileAppend, ARecordGoesOutWholeAtClose) {
     TextFile file = TextFile::openForAppending("/dev/full");
     file.writeLine(std::string(5000, 'x'));
     file.writeLine("y");
-    EXPECT_THROW(file.close(), FileFailure);
+    try {
+        file.close();
+        ADD_FAILURE() << "a full disk must fail the record";
+    } catch (const FileFailure& failure) {
+        EXPECT_EQ(failure.reason, FileFailure::Reason::Io);
+        EXPECT_EQ(failure.error, ENOSPC);
+    }
 }
 
 // A file size limit makes a write stop part-way, as a disk that fills up.

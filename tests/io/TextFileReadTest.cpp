@@ -119,14 +119,14 @@ TEST(TextFileRead, LinesAcrossTheReadBufferStayWhole) {
     }
 }
 
-// Reads every line as the scan does: a whole run of lines where peekLines
+// Reads every line as the scan does: a whole run of lines where nextRun
 // gives one, split here (CR LF, a lone CR and a lone LF each end a line), and
 // a line alone with readLine where it gives none.
 std::vector<std::string> readInRuns(const std::string& path) {
     TextFile file = TextFile::openForReading(path);
     std::vector<std::string> lines;
     while (!file.atEnd()) {
-        const std::string_view run = file.peekLines();
+        const std::string_view run = file.nextRun();
         if (run.empty()) {
             lines.push_back(file.readLine());
             continue;
@@ -139,7 +139,7 @@ std::vector<std::string> readInRuns(const std::string& path) {
             start = at + 1;
         }
         EXPECT_EQ(start, run.size()) << "a run holds whole lines only";
-        file.skipPeeked(run.size());
+        file.consumeRun(run.size());
     }
     file.close();
     return lines;
@@ -252,7 +252,13 @@ TEST(TextFileRead, ALineOverTheLimitFails) {
         SCOPED_TRACE(length);
         sandbox.write("long.txt", std::string(length, 'x') + "\r\n");
         TextFile file = TextFile::openForReading(sandbox.at("long.txt"));
-        EXPECT_THROW(file.readLine(), FileFailure);
+        // The set-up check tells this failure from a read that fails.
+        try {
+            file.readLine();
+            ADD_FAILURE() << "a line over the limit must fail";
+        } catch (const FileFailure& failure) {
+            EXPECT_EQ(failure.reason, FileFailure::Reason::TooLong);
+        }
     }
 }
 

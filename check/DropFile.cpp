@@ -1,4 +1,4 @@
-#include "check/CallerInfo.h"
+#include "check/DropFile.h"
 
 #include "check/PhoneMatch.h"
 #include "io/HostPath.h"

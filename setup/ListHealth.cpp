@@ -1,86 +1,21 @@
-#include "check/ListHealth.h"
+#include "setup/ListHealth.h"
 
 #include <algorithm>
 #include <bit>
 #include <memory>
 #include <string>
 
-#include "io/ByteChunk.h"
-#include "io/ByteSearch.h"
 #include "io/DosBytes.h"
 #include "io/FileFailure.h"
 #include "io/HostPath.h"
+#include "io/OwnedFile.h"
 #include "io/System.h"
 #include "io/TextFile.h"
+#include "search/Search.h"
 
 namespace kestran {
 
 namespace {
-
-// Lines and the lines that are not empty in a run of whole lines, as the
-// reader splits them, up to the first NUL or Ctrl-Z (where counting stops,
-// at stop). A line that is not empty is one run of bytes other than CR and
-// LF, so those runs are counted where they begin; a line end is a CR, or a
-// LF that does not follow one.
-struct RunCount {
-    std::int64_t lines = 0;
-    std::int64_t filled = 0;
-    std::size_t stop = 0;
-};
-
-template <class Chunks>
-RunCount countLinesWith(std::string_view run) {
-    using Chunk = typename Chunks::Chunk;
-    using Bits = typename Chunks::Bits;
-    constexpr std::size_t kSize = Chunks::kSize;
-    constexpr Bits kAll = kSize == 8 * sizeof(Bits) ? ~Bits{0} : static_cast<Bits>((std::uint64_t{1} << kSize) - 1);
-    RunCount count;
-    Chunk carriageReturn, lineFeed, chunk, special;
-    fillChunk(carriageReturn, kCarriageReturn);
-    fillChunk(lineFeed, kLineFeed);
-    // The byte before the first of the chunk: the run starts a line.
-    Bits lineEndBefore = 1, carriageReturnBefore = 0;
-    std::size_t at = 0;
-    for (; run.size() - at >= kSize; at += kSize) {
-        loadChunk(chunk, run.data() + at);
-        Chunks::markNulOrCtrlZ(special, chunk);
-        if (Chunks::bits(special)) break;
-        const Bits cr = Chunks::bits(Chunk(chunk == carriageReturn));
-        const Bits lf = Chunks::bits(Chunk(chunk == lineFeed));
-        const Bits ends = cr | lf;
-        count.filled += std::popcount(static_cast<Bits>(~ends & ((ends << 1) | lineEndBefore) & kAll));
-        count.lines += std::popcount(cr) + std::popcount(static_cast<Bits>(lf & ~((cr << 1) | carriageReturnBefore)));
-        lineEndBefore = ends >> (kSize - 1);
-        carriageReturnBefore = cr >> (kSize - 1);
-    }
-    for (; at < run.size() && !isNulOrCtrlZ(run[at]); ++at) {
-        const char c = run[at];
-        if (!isLineEnd(c) && lineEndBefore) ++count.filled;
-        if (c == kCarriageReturn || (c == kLineFeed && !carriageReturnBefore)) ++count.lines;
-        lineEndBefore = isLineEnd(c);
-        carriageReturnBefore = c == kCarriageReturn;
-    }
-    count.stop = at;
-    // The line that the NUL or Ctrl-Z lies in is left to the reader.
-    if (at < run.size() && !lineEndBefore) --count.filled;
-    return count;
-}
-
-KESTRAN_AVX512_LOOP RunCount countLinesAvx512(std::string_view run) { return countLinesWith<Avx512Chunks>(run); }
-KESTRAN_AVX2_LOOP RunCount countLinesAvx2(std::string_view run) { return countLinesWith<Avx2Chunks>(run); }
-KESTRAN_PLAIN_LOOP RunCount countLinesPlain(std::string_view run) { return countLinesWith<PlainChunks>(run); }
-
-RunCount countLines(std::string_view run) {
-    switch (wideLoop()) {
-    case WideLoop::Avx512:
-        return countLinesAvx512(run);
-    case WideLoop::Avx2:
-        return countLinesAvx2(run);
-    case WideLoop::None:
-        break;
-    }
-    return countLinesPlain(run);
-}
 
 // The first NUL or Ctrl-Z in [p, stop), or stop.
 const char* findNulOrCtrlZ(const char* p, const char* stop) { return std::find_if(p, stop, isNulOrCtrlZ); }
@@ -160,13 +95,12 @@ private:
 
 // The bytes of [from, to) of the raw file, read again: those the reader
 // took apart (a line it read alone drops its NULs) or never read.
-void rereadInto(ByteFacts& facts, const sys::ReadOnlyFile& raw, const std::string& path, std::int64_t from,
-                std::int64_t to) {
+void rereadInto(ByteFacts& facts, const OwnedFile& raw, const std::string& path, std::int64_t from, std::int64_t to) {
     auto buffer = std::make_unique_for_overwrite<char[]>(TextFile::kReadBufferSize);
     while (from < to) {
         const auto wanted = static_cast<std::size_t>(
             std::min<std::int64_t>(to - from, static_cast<std::int64_t>(TextFile::kReadBufferSize)));
-        const std::size_t got = sys::readAt(raw.handle, buffer.get(), wanted, from, path);
+        const std::size_t got = sys::readAt(raw.get(), buffer.get(), wanted, from, path);
         if (got == 0) return;
         facts.any({buffer.get(), got}, from);
         from += static_cast<std::int64_t>(got);
@@ -183,9 +117,9 @@ ListHealth examineList(std::string_view name) {
     // device meanwhile nor a file that keeps growing can hold the check.
     TextFile list = TextFile::openForReading(name);
     const std::string path = hostPath(name);
-    const sys::ReadOnlyFile raw(path);
-    const sys::FileStatus status = sys::fileStatus(raw.handle, path);
-    if (status.kind != sys::FileKind::Regular) throw FileFailure{"not a regular file", path, 0};
+    const OwnedFile raw = openToLookAt(path);
+    const sys::FileStatus status = sys::fileStatus(raw.get(), path);
+    if (status.kind != sys::FileKind::Regular) throw FileFailure{FileFailure::Reason::NotRegularFile, "open", path};
     health.size = status.size;
     ByteFacts facts(health, health.size);
 
@@ -197,18 +131,18 @@ ListHealth examineList(std::string_view name) {
     bool readNextAlone = false;
     while (!list.atEnd() && list.position() < health.size) {
         const std::int64_t start = list.position();
-        const std::string_view run = readNextAlone ? std::string_view{} : list.peekLines();
+        const std::string_view run = readNextAlone ? std::string_view{} : list.nextRun();
         readNextAlone = false;
         if (!run.empty()) {
-            const RunCount count = countLines(run);
+            const RunCount count = countLines(run, Loop::Widest);
             lines += count.lines;
             health.records += count.filled;
             if (count.stop == run.size()) {
                 facts.plain(run);
-                list.skipPeeked(run.size());
+                list.consumeRun(run.size());
             } else {
                 facts.plain(run.substr(0, count.stop));
-                list.skipLinesBefore(count.stop);
+                list.consumeRun(count.stop);
                 readNextAlone = true;
             }
             continue;
@@ -217,9 +151,9 @@ ListHealth examineList(std::string_view name) {
             if (!list.readLineView().empty()) ++health.records;
             ++lines;
         } catch (const FileFailure& failure) {
-            // Inside the data the reader refuses a line only for its length;
-            // a failing read carries the system's error instead.
-            if (failure.error != 0) throw;
+            // A line too long to read ends the count; a read that fails is
+            // the file's failure.
+            if (failure.reason != FileFailure::Reason::TooLong) throw;
             health.overLongLine = lines + 1;
             break;
         }

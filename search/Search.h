@@ -1,12 +1,16 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "io/DosBytes.h"
 
-// The search of a phone in a stretch of text, many places at a time, for
-// the scan of the phone list (check/PhoneMatch).
+// The fast searches, many bytes at a time: of a phone in the phone list
+// (for check/PhoneMatch), of the bytes that end a line for the line reader
+// (io/TextFileRead), and of a list's lines for the set-up check. Each runs
+// the widest loop this processor has (ByteChunk.h), and the tests run each
+// loop by name.
 
 namespace kestran {
 
@@ -28,15 +32,14 @@ enum class TestedBytes {
 };
 
 /// Whether the search also stops at a NUL or Ctrl-Z, as the search of a run
-/// of lines must (see TextFile::peekLines); one line of text need not.
+/// of lines must (see TextFile::nextRun); one line of text need not.
 enum class AtNulOrCtrlZ { GoOn, Stop };
 
 /// Which build of the search loop runs: the plain one, the AVX2 one, or the
 /// widest this processor runs; a loop the processor does not run gives way
 /// to the next narrower one. Asking costs: in a virtual machine each question
-/// to the processor traps to the host (about 5 microseconds here, and the
-/// check asks four), as much as the wider loop saves on a few hundred
-/// kilobytes. The tests run each loop by name.
+/// to the processor traps to the host, which on a small list can take
+/// longer than the wider loop saves there. The tests run each loop by name.
 enum class Loop { Plain, Avx2, Widest };
 
 /// How one search goes.
@@ -69,5 +72,48 @@ struct PhoneTest {
 /// the whole phone only where its tested bytes fit; adds the number of those
 /// places to fits.
 std::size_t findPhone(std::string_view text, const PhoneTest& phone, const Search& search, std::size_t& fits);
+
+/// How the scan of a phone list searches its next run of lines: which of
+/// the phone's bytes are tested, by what the runs before it let through,
+/// and which loop, by how much of the list has been searched.
+class SearchChoice {
+public:
+    /// The search for the next run of lines.
+    Search next() const;
+    /// Takes in how many places of the run just searched, of runSize bytes,
+    /// the tested bytes fitted.
+    void after(std::size_t runSize, std::size_t fits);
+
+private:
+    std::size_t manyFits() const;
+
+    int runsWithMiddle_ = 0;
+    std::size_t searched_ = 0;
+};
+
+// The searches the line reader makes in its buffer, a chunk at a time,
+// since a line can be thousands of bytes long.
+
+/// The first byte in [p, stop) that ends a line or the data or is dropped,
+/// or stop.
+const char* findSpecial(const char* p, const char* stop);
+
+/// The first byte in [p, stop) that is not a NUL, or stop.
+const char* findEndOfNuls(const char* p, const char* stop);
+
+/// The last CR or LF in [start, stop), or nullptr when there is none; a
+/// chunk at a time from the end.
+const char* findLastLineEnd(const char* start, const char* stop);
+
+/// What a run of lines holds up to its first NUL or Ctrl-Z, as the line
+/// reader would read it.
+struct RunCount {
+    std::int64_t lines = 0;   ///< the lines that end before stop
+    std::int64_t filled = 0;  ///< those of them that are not empty
+    std::size_t stop = 0;     ///< the offset of the first NUL or Ctrl-Z, or the run's size
+};
+
+/// Counts the lines of a run (TextFile::nextRun) with that loop.
+RunCount countLines(std::string_view run, Loop loop);
 
 }  // namespace kestran

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "app/CheckReport.h"
 #include "io/System.h"
+#include "setup/CheckReport.h"
 
 namespace kestran {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "io/ByteChunk.h"
+#include "search/ByteChunk.h"
 
 namespace kestran {
 namespace {

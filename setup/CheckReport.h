@@ -34,11 +34,4 @@ private:
     int problems_ = 0;
 };
 
-/// The bytes with every byte outside printable ASCII (32 to 126) shown as
-/// \xNN: bytes from files are shown in a shell, never acted on.
-std::string shown(const std::string& bytes);
-
-/// The name in double quotes, shown.
-std::string quoted(const std::string& bytes);
-
 }  // namespace kestran

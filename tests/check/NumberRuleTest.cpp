@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "check/PhoneNumber.h"
+#include "check/NumberRule.h"
 
 namespace kestran {
 namespace {

@@ -1,11 +1,11 @@
-#include "io/ByteSearch.h"
+#include "search/Search.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
-#include "io/ByteChunk.h"
 #include "io/DosBytes.h"
+#include "search/ByteChunk.h"
 
 namespace kestran {
 

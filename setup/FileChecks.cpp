@@ -1,13 +1,15 @@
-#include "app/FileChecks.h"
+#include "setup/FileChecks.h"
 
 #include <cstdio>
 
 #include "check/Config.h"
-#include "check/ListHealth.h"
 #include "check/PhoneList.h"
+#include "check/SafeText.h"
 #include "io/FileFailure.h"
 #include "io/HostPath.h"
+#include "io/OwnedFile.h"
 #include "io/TextFile.h"
+#include "setup/ListHealth.h"
 
 namespace kestran {
 
@@ -207,13 +209,13 @@ void checkLocking(CheckReport& report, const LockTarget& target) {
     sys::LockAttempt attempt;
     bool waited = false;
     try {
-        const sys::ReadOnlyFile file(target.path);
+        const OwnedFile file = openToLookAt(target.path);
         // The name may lead to a device by now, which takes no lock a run
         // would take.
-        if (sys::fileStatus(file.handle, target.path).kind != sys::FileKind::Regular)
-            throw FileFailure{"not a regular file", target.path, 0};
+        if (sys::fileStatus(file.get(), target.path).kind != sys::FileKind::Regular)
+            throw FileFailure{FileFailure::Reason::NotRegularFile, "open", target.path};
         const std::int64_t start = sys::steadyMilliseconds();
-        while ((attempt = sys::testLockShared(file.handle, target.path)) == sys::LockAttempt::HeldElsewhere &&
+        while ((attempt = sys::testLockShared(file.get(), target.path)) == sys::LockAttempt::HeldElsewhere &&
                sys::steadyMilliseconds() - start < kLockPatienceMilliseconds) {
             waited = true;
             sys::sleepMilliseconds(50);

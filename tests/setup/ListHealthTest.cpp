@@ -5,9 +5,9 @@
 #include <random>
 #include <string>
 
-#include "check/ListHealth.h"
 #include "fuzz/DosTextModel.h"
 #include "io/TextFile.h"
+#include "setup/ListHealth.h"
 #include "tests/support/Sandbox.h"
 
 // The set-up check counts a list's records a run of lines at a time and

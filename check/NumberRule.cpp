@@ -1,4 +1,4 @@
-#include "check/PhoneNumber.h"
+#include "check/NumberRule.h"
 
 #include <algorithm>
 

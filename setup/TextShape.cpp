@@ -1,10 +1,11 @@
-#include "check/TextShape.h"
+#include "setup/TextShape.h"
 
 #include <string>
 
 #include "io/DosBytes.h"
 #include "io/FileFailure.h"
 #include "io/HostPath.h"
+#include "io/OwnedFile.h"
 #include "io/System.h"
 #include "io/TextFile.h"
 
@@ -43,9 +44,9 @@ TextShape textShape(std::string_view name, int lineLimit) {
             const std::string_view line = file.readLineView();
             if (shape.lines == 0) shape.firstLine = line;
         } catch (const FileFailure& failure) {
-            // Short of the end the reader refuses a line only for its
-            // length; a failing read carries the system's error instead.
-            if (failure.error != 0) throw;
+            // A line too long to read ends the count; a read that fails is
+            // the file's failure.
+            if (failure.reason != FileFailure::Reason::TooLong) throw;
             shape.overLongLine = shape.lines + 1;
             break;
         }
@@ -54,12 +55,12 @@ TextShape textShape(std::string_view name, int lineLimit) {
     file.close();
 
     const std::string path = hostPath(name);
-    const sys::ReadOnlyFile raw(path);
+    const OwnedFile raw = openToLookAt(path);
     // The name may lead elsewhere by now; only a file has an end to read to.
-    if (sys::fileStatus(raw.handle, path).kind != sys::FileKind::Regular)
-        throw FileFailure{"not a regular file", path, 0};
+    if (sys::fileStatus(raw.get(), path).kind != sys::FileKind::Regular)
+        throw FileFailure{FileFailure::Reason::NotRegularFile, "open", path};
     std::string bytes(kLookedAt, '\0');
-    bytes.resize(sys::readAt(raw.handle, bytes.data(), bytes.size(), 0, path));
+    bytes.resize(sys::readAt(raw.get(), bytes.data(), bytes.size(), 0, path));
     // What follows a Ctrl-Z is never read, so its line ends do not count.
     shape.lineEnds = lineEndsOf(std::string_view(bytes).substr(0, bytes.find(kCtrlZ)));
     return shape;

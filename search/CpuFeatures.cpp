@@ -1,7 +1,7 @@
-#include "io/CpuFeatures.h"
+#include "search/CpuFeatures.h"
 
 // For which loops are built here.
-#include "io/ByteChunk.h"
+#include "search/ByteChunk.h"
 
 #ifdef KESTRAN_HAS_AVX2_LOOP
 #include <cpuid.h>

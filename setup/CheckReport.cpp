@@ -1,4 +1,4 @@
-#include "app/CheckReport.h"
+#include "setup/CheckReport.h"
 
 #include <string_view>
 
@@ -46,34 +46,6 @@ int CheckReport::finish() {
     }
     sys::writeQuietly(output_, std::to_string(problems_) + (problems_ == 1 ? " problem found\n" : " problems found\n"));
     return 1;
-}
-
-std::string shown(const std::string& bytes) {
-    // Every byte but printable ASCII: a terminal may act on a control byte,
-    // on a UTF-8 encoded C1 control or, set for 8 bits, on a raw one.
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string text;
-    text.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 32 && byte <= 126) {
-            text += c;
-        } else {
-            text += "\\x";
-            text += kHex[byte >> 4];
-            text += kHex[byte & 15];
-        }
-    }
-    return text;
-}
-
-std::string quoted(const std::string& bytes) {
-    // Built up in place: GCC 12 takes a literal + a temporary string for an
-    // overlapping copy in optimised builds and warns.
-    std::string text = "\"";
-    text += shown(bytes);
-    text += '"';
-    return text;
 }
 
 }  // namespace kestran

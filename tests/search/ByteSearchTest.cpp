@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "io/ByteSearch.h"
+#include "search/Search.h"
 
 namespace kestran {
 namespace {

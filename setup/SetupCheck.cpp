@@ -1,19 +1,20 @@
-#include "app/SetupCheck.h"
+#include "setup/SetupCheck.h"
 
 #include <optional>
 #include <string>
 
-#include "app/CheckReport.h"
-#include "app/FileChecks.h"
-#include "check/CallerInfo.h"
 #include "check/Config.h"
+#include "check/DropFile.h"
+#include "check/NumberRule.h"
 #include "check/PhoneList.h"
 #include "check/PhoneMatch.h"
-#include "check/PhoneNumber.h"
-#include "check/TextShape.h"
+#include "check/SafeText.h"
 #include "io/FileFailure.h"
 #include "io/HostPath.h"
 #include "io/TextFile.h"
+#include "setup/CheckReport.h"
+#include "setup/FileChecks.h"
+#include "setup/TextShape.h"
 
 namespace kestran {
 

@@ -6,12 +6,14 @@
 #include <iterator>
 #include <type_traits>
 
-#include "io/CpuFeatures.h"
 #include "io/DosBytes.h"
+#include "search/CpuFeatures.h"
+#include "search/Search.h"
 
-// KESTRAN_SINGLE_CHUNK_LOOP builds the plain loop alone; the sanitizer build
-// sets it, so the tests also run the loop that processors without AVX2 get.
-#if defined(__x86_64__) && !defined(KESTRAN_SINGLE_CHUNK_LOOP)
+// Every build of x86-64 has all the loops, the sanitizer build too: the
+// tests run each by name, so the plain loop that processors without AVX2
+// get is tested on every processor.
+#if defined(__x86_64__)
 #include <immintrin.h>
 #define KESTRAN_HAS_AVX2_LOOP 1
 // Not on Windows, whose compilers cannot align the stack for a 64-byte
@@ -19,8 +21,6 @@
 #ifndef _WIN32
 #define KESTRAN_HAS_AVX512_LOOP 1
 #endif
-#elif defined(__x86_64__)
-#include <immintrin.h>
 #endif
 
 namespace kestran {
@@ -227,6 +227,12 @@ using Avx512Chunks = Avx2Chunks;
 inline WideLoop wideLoop() noexcept {
     static const WideLoop loop = processorWideLoop();
     return loop;
+}
+
+/// The loop that runs for that choice on this processor.
+inline WideLoop runningLoop(Loop loop) noexcept {
+    const WideLoop runs = loop == Loop::Plain ? WideLoop::None : wideLoop();
+    return loop == Loop::Avx2 && runs == WideLoop::Avx512 ? WideLoop::Avx2 : runs;
 }
 
 /// For a loop built with PlainChunks, as the one for AVX2 is built flat.

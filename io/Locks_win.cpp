@@ -1,0 +1,106 @@
+#include "io/System.h"
+
+#include <windows.h>
+
+#include "io/Handle_win.h"
+
+// The locks that runs share files under, on Windows.
+
+namespace kestran::sys {
+
+namespace {
+
+// Tries once, without waiting, to lock the byte at offset in the way flags
+// say.
+LockAttempt lockByte(FileHandle file, std::int64_t offset, DWORD flags, const std::string& path) {
+    OVERLAPPED byte = at(offset);
+    if (::LockFileEx(handleOf(file), flags | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &byte)) return LockAttempt::Locked;
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return LockAttempt::HeldElsewhere;
+    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return LockAttempt::Unsupported;
+    fail("LockFileEx", path, error);
+}
+
+// A waiting lock request, made on a thread of its own so that the run can
+// stop waiting at the bound even where cancelling the request does not work
+// (wine cannot cancel it). Whoever of the two finishes with it last frees it.
+struct LockRequest {
+    HANDLE file;
+    DWORD flags;
+    OVERLAPPED byte;
+    BOOL locked = FALSE;
+    DWORD error = 0;
+    LONG users = 2;
+};
+
+void letGo(LockRequest* request) {
+    if (::InterlockedDecrement(&request->users) == 0) delete request;
+}
+
+DWORD WINAPI waitOnThread(void* argument) {
+    auto* request = static_cast<LockRequest*>(argument);
+    // Without the fail-immediately flag the call waits in the system's
+    // queue of lock requests until the byte is free.
+    request->locked = ::LockFileEx(request->file, request->flags, 0, 1, 0, &request->byte);
+    request->error = request->locked ? 0 : ::GetLastError();
+    letGo(request);
+    return 0;
+}
+
+}  // namespace
+
+LockAttempt tryLockExclusive(FileHandle file, const std::string& path) {
+    return lockByte(file, kLockOffset, LOCKFILE_EXCLUSIVE_LOCK, path);
+}
+
+LockAttempt testLockShared(FileHandle file, const std::string& path) {
+    // A shared lock: it cannot take the byte from a run that holds it, and
+    // a run that asks while it is held sees it as busy and asks again.
+    const LockAttempt attempt = lockByte(file, kLockOffset, 0, path);
+    if (attempt == LockAttempt::Locked) releaseLock(file, kLockOffset, path);
+    return attempt;
+}
+
+LockAttempt waitForLock(FileHandle file, std::int64_t offset, LockMode mode, int milliseconds,
+                        const std::string& path) {
+    const DWORD flags = mode == LockMode::Exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0;
+    // A free byte is taken at once, without a thread.
+    const LockAttempt first = lockByte(file, offset, flags, path);
+    if (first != LockAttempt::HeldElsewhere || milliseconds <= 0) return first;
+
+    auto* request = new LockRequest{handleOf(file), flags, at(offset)};
+    HANDLE thread = ::CreateThread(nullptr, 0, waitOnThread, request, 0, nullptr);
+    if (thread == nullptr) {
+        const DWORD error = ::GetLastError();
+        delete request;
+        fail("CreateThread", path, error);
+    }
+    if (::WaitForSingleObject(thread, static_cast<DWORD>(milliseconds)) != WAIT_OBJECT_0) {
+        // At the bound the request is cancelled, and given a moment to say
+        // whether the byte came just then. A request that goes on waiting
+        // is left behind: the run fails and closes the file, which ends it.
+        ::CancelSynchronousIo(thread);
+        ::WaitForSingleObject(thread, 100);
+    }
+    ::CloseHandle(thread);
+    const bool done = ::InterlockedCompareExchange(&request->users, 1, 1) == 1;
+    const BOOL locked = done && request->locked;
+    const DWORD error = done ? request->error : ERROR_LOCK_VIOLATION;
+    letGo(request);
+    if (locked) return LockAttempt::Locked;
+    if (error == ERROR_LOCK_VIOLATION || error == ERROR_OPERATION_ABORTED) return LockAttempt::HeldElsewhere;
+    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return LockAttempt::Unsupported;
+    fail("LockFileEx", path, error);
+}
+
+void releaseLock(FileHandle file, std::int64_t offset, const std::string& path) {
+    OVERLAPPED byte = at(offset);
+    if (::UnlockFileEx(handleOf(file), 0, 1, 0, &byte)) return;
+    // Not holding it, or a file system without locks, is no failure: the
+    // byte is free either way.
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_NOT_LOCKED && error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION)
+        fail("UnlockFileEx", path, error);
+}
+
+}  // namespace kestran::sys
