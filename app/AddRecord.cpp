@@ -76,14 +76,8 @@ std::string listRefusal() {
     }
     // Either fault puts the record where no run reads it, so that the
     // member would be caught all the same.
-    if (health.overLongLine != 0)
-        return name + ": line " + std::to_string(health.overLongLine) + " is longer than " +
-            std::to_string(TextFile::kMaxLineLength) + " bytes; every run fails until that line is split or shortened";
-    if (health.hiddenCtrlZ >= 0)
-        return name + ": a Ctrl-Z at byte " + std::to_string(health.hiddenCtrlZ) + " hides the " +
-            std::to_string(health.hiddenBytes) +
-            " bytes behind it; no run reads them, nor the records added there: remove that byte";
-    return "";
+    const std::vector<std::string> faults = hidingFaults(name, health);
+    return faults.empty() ? "" : faults.front();
 }
 
 }  // namespace

@@ -177,16 +177,7 @@ std::optional<LockTarget> checkPhoneList(CheckReport& report, const CheckedUser&
     }
     report.ok(name + ": " + std::to_string(health.size) + " bytes, " + std::to_string(health.records) +
               (health.records == 1 ? " record" : " records"));
-    if (health.overLongLine != 0) {
-        report.problem(name + ": line " + std::to_string(health.overLongLine) + " is longer than " +
-                       std::to_string(TextFile::kMaxLineLength) +
-                       " bytes; every run fails until that line is split or shortened");
-    }
-    if (health.hiddenCtrlZ >= 0) {
-        report.problem(name + ": a Ctrl-Z at byte " + std::to_string(health.hiddenCtrlZ) + " hides the " +
-                       std::to_string(health.hiddenBytes) +
-                       " bytes behind it; no run reads them, nor the records added there: remove that byte");
-    }
+    for (const std::string& fault : hidingFaults(name, health)) report.problem(fault);
     if (health.unterminatedLastLine) {
         report.problem(name +
                        ": the last line has no line end (a record cut off by a crash or a full disk, or a hand "

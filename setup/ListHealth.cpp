@@ -177,4 +177,17 @@ ListHealth examineList(std::string_view name) {
     return health;
 }
 
+std::vector<std::string> hidingFaults(const std::string& name, const ListHealth& health) {
+    std::vector<std::string> faults;
+    if (health.overLongLine != 0)
+        faults.push_back(name + ": line " + std::to_string(health.overLongLine) + " is longer than " +
+                         std::to_string(TextFile::kMaxLineLength) +
+                         " bytes; every run fails until that line is split or shortened");
+    if (health.hiddenCtrlZ >= 0)
+        faults.push_back(name + ": a Ctrl-Z at byte " + std::to_string(health.hiddenCtrlZ) + " hides the " +
+                         std::to_string(health.hiddenBytes) +
+                         " bytes behind it; no run reads them, nor the records added there: remove that byte");
+    return faults;
+}
+
 }  // namespace kestran

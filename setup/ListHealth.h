@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestran {
 
@@ -28,5 +30,10 @@ struct ListHealth {
 /// Reads the list with the runs' own line reader and then byte by byte,
 /// changing nothing; throws FileFailure when it cannot be opened or read.
 ListHealth examineList(std::string_view name);
+
+/// The faults that keep runs from reading records (a line over the limit,
+/// a Ctrl-Z that hides bytes), each as the set-up check names it for the
+/// list of that name; none when the list has neither.
+std::vector<std::string> hidingFaults(const std::string& name, const ListHealth& health);
 
 }  // namespace kestran
