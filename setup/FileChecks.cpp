@@ -22,11 +22,14 @@ constexpr const char* kSeveralMachines = "the README's \"Nodes on several machin
 // held longer belongs to a node that is stopped or hung.
 constexpr std::int64_t kLockPatienceMilliseconds = 2000;
 
-// A user as the findings name one: by login name, where the system knows it.
-std::string userLabel(std::int64_t user) {
+// A user id as the findings name one: by login name, where the system
+// knows it, with the number.
+std::string userId(std::int64_t user) {
     const std::string name = sys::userName(user);
-    return name.empty() ? "user " + std::to_string(user) : "user " + shown(name) + " (" + std::to_string(user) + ")";
+    return name.empty() ? std::to_string(user) : shown(name) + " (" + std::to_string(user) + ")";
 }
+
+std::string userLabel(std::int64_t user) { return "user " + userId(user); }
 
 // Who may write the file: the permissions and the owner where the system
 // has them, else the read-only attribute.
@@ -34,8 +37,8 @@ std::string accessOf(const sys::EntryStatus& entry, const CheckedUser& user) {
     if (entry.permissions < 0) return entry.anyWriteBit ? "not read-only" : "read-only (attrib -r clears that)";
     char mode[16];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(entry.permissions));
-    const std::string checkedAs = user.identity.user < 0 ? "user " + std::to_string(sys::currentUser()) : user.name;
-    return std::string("mode ") + mode + ", owner " + std::to_string(entry.owner) + ", checked as " + checkedAs;
+    const std::string checkedAs = user.identity.user < 0 ? userLabel(sys::currentUser()) : user.name;
+    return std::string("mode ") + mode + ", owner " + userId(entry.owner) + ", checked as " + checkedAs;
 }
 
 }  // namespace

@@ -178,6 +178,14 @@ TEST(SetupCheck, AGoodNodeHasNoProblemAndTheScreenIsLeftAlone) {
     EXPECT_TRUE(hasFinding(check.output, "ok", "phone \"555-0100\": a number"));
     EXPECT_TRUE(hasFinding(check.output, "ok", "KESTRAN.DAT: 27 bytes, 1 record"));
     EXPECT_TRUE(hasFinding(check.output, "ok", "KESTRAN.DAT: writable by this user ("));
+    if (!kOnWindows) {
+        // Owners by name, as the root note names them, where there is one.
+        const std::int64_t me = sys::currentUser();
+        const std::string name = sys::userName(me);
+        const std::string who = (name.empty() ? "" : name + " (") + std::to_string(me) + (name.empty() ? "" : ")");
+        EXPECT_NE(check.output.find(", owner " + who + ", checked as user " + who + ")"), std::string::npos)
+            << check.output;
+    }
     EXPECT_TRUE(hasFinding(check.output, "ok", "locks: the file system of KESTRAN.DAT takes Kestran's lock"));
     EXPECT_TRUE(hasFinding(check.output, "ok", "name list JOKER.DAT: not there yet"));
     EXPECT_EQ(check.output.find('\033'), std::string::npos) << "no colour, no clearing when not on a terminal";
@@ -392,7 +400,7 @@ TEST(SetupCheckLock, TheTestLockIsSharedAndReleasedAtOnce) {
 // on whom a check as root tests for, and the list's permissions and owner
 // (or on Windows its read-only attribute).
 std::vector<std::string> maskedFindings(const std::string& output) {
-    static const std::regex access(R"(\((mode [0-7]{4}, owner -?[0-9]+, checked as [^)]*|not read-only)\))");
+    static const std::regex access(R"(\((mode [0-7]{4}, owner [^,]+, checked as [^)]*\)?|not read-only)\))");
     std::vector<std::string> lines;
     for (const std::string& line : linesOf(output)) {
         if (line.rfind("note    run as root: ", 0) == 0) continue;
