@@ -10,9 +10,8 @@ set(CMAKE_SYSTEM_PROCESSOR x86_64)
 foreach(tool IN ITEMS x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres)
   find_program(kestran_found_tool ${tool} NO_CACHE)
   if(NOT kestran_found_tool)
-    message(FATAL_ERROR "${tool} is missing: the Windows build needs Debian's MinGW-w64 cross compiler, "
-                        "which this installs (as root, or as a user who may use sudo):\n"
-                        "  bash tools/debian-packages.sh windows")
+    message(FATAL_ERROR "the Windows build needs ${tool}, of Debian's MinGW-w64 cross compiler: "
+                        "install it with: bash tools/debian-packages.sh windows")
   endif()
 endforeach()
 
