@@ -13,7 +13,18 @@
 
 namespace kestran {
 
+std::string userLabel(std::int64_t user) {
+    const std::string name = sys::userName(user);
+    return name.empty() ? "user " + std::to_string(user) : "user " + shown(name) + " (" + std::to_string(user) + ")";
+}
+
 namespace {
+
+std::string modeText(int permissions) {
+    char mode[16];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(permissions));
+    return mode;
+}
 
 constexpr const char* kSeveralMachines = "the README's \"Nodes on several machines\"";
 
@@ -22,23 +33,30 @@ constexpr const char* kSeveralMachines = "the README's \"Nodes on several machin
 // held longer belongs to a node that is stopped or hung.
 constexpr std::int64_t kLockPatienceMilliseconds = 2000;
 
-// A user as the findings name one: by login name, where the system knows it.
-std::string userLabel(std::int64_t user) {
-    const std::string name = sys::userName(user);
-    return name.empty() ? "user " + std::to_string(user) : "user " + shown(name) + " (" + std::to_string(user) + ")";
-}
-
 // Who may write the file: the permissions and the owner where the system
 // has them, else the read-only attribute.
 std::string accessOf(const sys::EntryStatus& entry, const CheckedUser& user) {
     if (entry.permissions < 0) return entry.anyWriteBit ? "not read-only" : "read-only (attrib -r clears that)";
-    char mode[16];
-    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(entry.permissions));
-    const std::string checkedAs = user.identity.user < 0 ? "user " + std::to_string(sys::currentUser()) : user.name;
-    return std::string("mode ") + mode + ", owner " + std::to_string(entry.owner) + ", checked as " + checkedAs;
+    const std::string checkedAs = user.user < 0 ? "user " + std::to_string(sys::currentUser()) : user.name;
+    return "mode " + modeText(entry.permissions) + ", owner " + std::to_string(entry.owner) + ", checked as " + checkedAs;
 }
 
 }  // namespace
+
+std::string nodeOwnerFailure() {
+    const sys::EntryStatus directory = sys::entryStatus(".");
+    return "run as root: cannot act as " + userLabel(directory.owner) +
+        ", the owner of this directory, as root must here: the system refused to give up root's identity";
+}
+
+std::string changeableProblem(const std::string& path) {
+    const std::optional<sys::ChangeableStep> step = sys::changeableStep(path);
+    if (!step) return {};
+    const std::string who = step->owner != 0 ? "belongs to " + userLabel(step->owner)
+                                             : "its group or anyone may write (mode " + modeText(step->permissions) + ")";
+    return "reached through " + shown(step->path) + ", which " + who +
+        ", and a run as root follows no path that another user may change";
+}
 
 std::string accessProblem(const std::string& path, const sys::EntryStatus& entry, const CheckedUser& user) {
     // A file without any write bit is read-only for every user, root too,
@@ -48,7 +66,7 @@ std::string accessProblem(const std::string& path, const sys::EntryStatus& entry
         return "append-only (chattr +a), and no run may open it to write: runs write over a trailing Ctrl-Z and "
                "put back a record that fails (chattr -a lifts it)";
     }
-    switch (sys::writeAccess(path, user.identity)) {
+    switch (sys::writeAccess(path)) {
     case sys::WriteAccess::Granted:
         return {};
     case sys::WriteAccess::ReadOnlyFileSystem:
@@ -62,7 +80,7 @@ std::string accessProblem(const std::string& path, const sys::EntryStatus& entry
 }
 
 std::string creationProblem(const std::string& directory, const CheckedUser& user) {
-    switch (sys::writeAccess(directory, user.identity)) {
+    switch (sys::writeAccess(directory)) {
     case sys::WriteAccess::Granted:
         return {};
     case sys::WriteAccess::ReadOnlyFileSystem:
@@ -101,30 +119,46 @@ const char* kindName(sys::EntryKind kind) {
     return "neither a regular file nor a device";
 }
 
-CheckedUser checkedUser(CheckReport& report, const std::optional<std::string>& dropFilePath) {
-    CheckedUser own{{}, "this user"};
-    if (sys::currentUser() != 0) return own;
+CheckedUser checkedUser(CheckReport& report, const std::optional<std::string>& dropFilePath, sys::NodeUser acting) {
+    CheckedUser own{-1, "this user"};
+    if (acting == sys::NodeUser::Own) return own;
     const sys::EntryStatus directory = sys::entryStatus(".");
-    if (directory.owner < 0) return own;
     std::string text = "run as root: this directory belongs to " + userLabel(directory.owner);
+    std::int64_t dropFileOwner = -1;
     if (dropFilePath) {
-        const sys::EntryStatus dropFile = sys::entryStatus(*dropFilePath);
-        if (dropFile.owner >= 0) text += ", the drop file " + shown(*dropFilePath) + " to " + userLabel(dropFile.owner);
+        dropFileOwner = sys::entryStatus(*dropFilePath).owner;
+        if (dropFileOwner >= 0) text += ", the drop file " + shown(*dropFilePath) + " to " + userLabel(dropFileOwner);
     }
-    if (directory.owner == 0) {
+    if (acting == sys::NodeUser::Root) {
         report.note(text + "; access is tested for root");
+        // The host runs kestran as the user it writes the drop file as,
+        // who may not create or write the files of root's directory.
+        if (dropFileOwner > 0) {
+            const std::string name = sys::userName(dropFileOwner);
+            const std::string ownerWord = name.empty() ? std::to_string(dropFileOwner) : name;
+            report.problem("this directory is root's, but the host writes the drop file as " +
+                           userLabel(dropFileOwner) +
+                           ", as whom it runs kestran, and those runs cannot use the node: give the node directory "
+                           "to the BBS user (chown -R " + ownerWord + " .)");
+        }
         return own;
     }
-    // Root may write nearly anything, so its own access says nothing of the
-    // runs: the host runs kestran as the user whose node directory it is.
-    CheckedUser owner{{directory.owner, directory.group}, userLabel(directory.owner)};
-    report.note(text + "; access is tested for " + owner.name + ", as whom the host runs kestran, not for root");
+    // Root may write nearly anything, so its own access would say nothing
+    // of the runs: as root does here, the check acts as the directory's
+    // owner, as whom the host runs kestran.
+    CheckedUser owner{directory.owner, userLabel(directory.owner)};
+    report.note(text + "; access is tested for " + owner.name +
+                ", as whom the host runs kestran and as whom root acts here");
     return owner;
 }
 
 std::optional<LockTarget> checkPhoneList(CheckReport& report, const CheckedUser& user) {
     const std::string name = kPhoneListName;
     const std::string path = hostPath(name);
+    if (const std::string problem = changeableProblem(path); !problem.empty()) {
+        report.problem(name + ": " + problem + "; every run fails");
+        return std::nullopt;
+    }
     const sys::EntryStatus entry = sys::entryStatus(path);
     if (entry.unreachable) {
         report.problem(name + (entry.isLink ? ": a link to " + quoted(entry.linkTarget) + ", which" : "") +
@@ -240,6 +274,10 @@ void checkLocking(CheckReport& report, const LockTarget& target) {
 
 void checkRecordFile(CheckReport& report, const char* role, const std::string& path, const CheckedUser& user) {
     const std::string label = std::string(role) + " " + shown(path) + ": ";
+    if (const std::string problem = changeableProblem(path); !problem.empty()) {
+        report.problem(label + problem + "; the first offence fails there");
+        return;
+    }
     const sys::EntryStatus entry = sys::entryStatus(path);
     if (entry.unreachable) {
         report.problem(label + (entry.isLink ? "a link to " + quoted(entry.linkTarget) + ", which lies" : "lies") +
@@ -267,23 +305,16 @@ void checkRecordFile(CheckReport& report, const char* role, const std::string& p
         report.problem(label + kindName(entry.kind) + ", which takes no records; the first offence fails there");
         return;
     }
+    // Nothing is opened to see what a device does with a record: no run
+    // writes one to any device but the null device.
+    if (entry.kind == sys::EntryKind::CharacterDevice && !entry.nullDevice) {
+        report.problem(label + "a device other than the null device, which takes no records; the first offence "
+                               "fails there: name a file");
+        return;
+    }
     if (const std::string problem = accessProblem(path, entry, user); !problem.empty()) {
         report.problem(label + problem + "; the first offence fails there");
         return;
-    }
-    if (entry.kind == sys::EntryKind::CharacterDevice) {
-        switch (sys::probeDevice(path)) {
-        case sys::DeviceWrites::Taken:
-            break;
-        case sys::DeviceWrites::Refused:
-            report.problem(label + "a device that refuses what is written to it; the first offence fails there");
-            return;
-        case sys::DeviceWrites::NeedsTerminal:
-            report.problem(label +
-                           "the terminal of whoever runs kestran, and a host runs it without one; the first "
-                           "offence fails there: name a file");
-            return;
-        }
     }
     report.ok(label + kindName(entry.kind) + ", writable");
 }
