@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -173,10 +175,17 @@ TEST(RootRuns, ALinkSwappedDuringTheRunLeadsNowhereTheOwnerCouldNotGo) {
     giveToOwner(fs::path(gate.fifo()).parent_path());
     giveToOwner(gate.fifo());
     StartedRun run(board, {.environment = holdCall("read", "/KESTRAN.DAT", gate)});
-    gate.waitUntilReached();
+    // The gate's own wait would wait for ever for a run that ended before
+    // it reached the call: the test holds the FIFO's write end itself.
+    int held = -1;
+    int status = 0;
+    while ((held = ::open(gate.fifo().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
+           ::waitpid(run.child, &status, WNOHANG) == 0)
+        ::usleep(1000);
+    ASSERT_GE(held, 0) << "the run ended before it read the list";
     link(root.directory.path(), board.at("SUB.new"));
     fs::rename(board.at("SUB.new"), board.at("SUB"));
-    gate.release();
+    ::close(held);
     const RunResult ran = run.finished();
     EXPECT_EQ(ran.output, screenOf(Ending::NameList));
     EXPECT_FALSE(root.directory.exists("JOKER.DAT")) << "no file in root's directory";
