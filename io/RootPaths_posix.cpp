@@ -76,10 +76,10 @@ void splitInto(std::deque<std::string>& parts, const std::string& path) {
 // another user may change, or the error that stopped it.
 struct Walk {
     Descriptor directory;
-    std::string name;           // the last entry's name in that directory
-    bool exists = false;        // and its status, when there is one
+    std::string name;     // the last entry's name in that directory
+    bool exists = false;  // and its status, when there is one
     struct stat entry {};
-    bool namedByLink = false;   // the last entry is a link's target, never to be created
+    bool namedByLink = false;  // the last entry is a link's target, never to be created
     std::optional<ChangeableStep> changeableStep;
     int error = 0;
 };
@@ -183,7 +183,7 @@ int openAsRoot(const std::string& path, int flags, bool create) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         Walk walk;
         walkPath(walk, path);
-        if (walk.changeableStep) throw FileFailure{FileFailure::Reason::ChangeableByOthers, "open", path};
+        if (walk.changeableStep) throw FileFailure{FileFailure::Reason::Changeable, "open", path};
         if (walk.exists && S_ISCHR(walk.entry.st_mode) && !isNullDevice(walk.entry.st_rdev))
             throw FileFailure{FileFailure::Reason::NotRegularFile, "open", path};
         if (walk.error != 0 && !(walk.error == ENOENT && !walk.name.empty())) fail("open", path, walk.error);
@@ -199,10 +199,10 @@ int openAsRoot(const std::string& path, int flags, bool create) {
         if (fd < 0) fail("open", path, errno);
         // The entry the walk looked at, not one put in its place since.
         struct stat opened {};
-        if (walk.exists && (::fstat(fd, &opened) != 0 || opened.st_dev != walk.entry.st_dev ||
-                            opened.st_ino != walk.entry.st_ino)) {
+        if (walk.exists &&
+            (::fstat(fd, &opened) != 0 || opened.st_dev != walk.entry.st_dev || opened.st_ino != walk.entry.st_ino)) {
             ::close(fd);
-            throw FileFailure{FileFailure::Reason::ChangeableByOthers, "open", path};
+            throw FileFailure{FileFailure::Reason::Changeable, "open", path};
         }
         return fd;
     }

@@ -88,9 +88,9 @@ struct EntryStatus {
 /// A directory or link on the way to a file that another user than root
 /// may change, so that root does not follow it.
 struct ChangeableStep {
-    std::string path;        ///< the path up to it, as it was walked
+    std::string path;         ///< the path up to it, as it was walked
     std::int64_t owner = -1;  ///< its owner's user id
-    int permissions = 0;     ///< the permission bits of its mode
+    int permissions = 0;      ///< the permission bits of its mode
 };
 
 /// Whom the program acts as, once actAsNodeOwner has chosen.

@@ -44,8 +44,8 @@ int createAt(int dir, const std::string& name, int flags) {
 FileHandle openFile(const std::string& path, Access access) {
     // Root keeps its own identity only in a node directory of its own, and
     // there it follows no path that another user could turn elsewhere.
-    if (::geteuid() == 0) return openAsRoot(path, access == Access::ReadOnly ? O_RDONLY : O_RDWR,
-                                            access != Access::ReadOnly);
+    if (::geteuid() == 0)
+        return openAsRoot(path, access == Access::ReadOnly ? O_RDONLY : O_RDWR, access != Access::ReadOnly);
     if (access == Access::ReadOnly) {
         const int fd = openOnce(path, O_RDONLY);
         if (fd < 0) fail("open", path, errno);

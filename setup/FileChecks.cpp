@@ -13,18 +13,7 @@
 
 namespace kestran {
 
-std::string userLabel(std::int64_t user) {
-    const std::string name = sys::userName(user);
-    return name.empty() ? "user " + std::to_string(user) : "user " + shown(name) + " (" + std::to_string(user) + ")";
-}
-
 namespace {
-
-std::string modeText(int permissions) {
-    char mode[16];
-    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(permissions));
-    return mode;
-}
 
 constexpr const char* kSeveralMachines = "the README's \"Nodes on several machines\"";
 
@@ -38,25 +27,12 @@ constexpr std::int64_t kLockPatienceMilliseconds = 2000;
 std::string accessOf(const sys::EntryStatus& entry, const CheckedUser& user) {
     if (entry.permissions < 0) return entry.anyWriteBit ? "not read-only" : "read-only (attrib -r clears that)";
     const std::string checkedAs = user.user < 0 ? "user " + std::to_string(sys::currentUser()) : user.name;
-    return "mode " + modeText(entry.permissions) + ", owner " + std::to_string(entry.owner) + ", checked as " + checkedAs;
+    char mode[16];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(entry.permissions));
+    return std::string("mode ") + mode + ", owner " + std::to_string(entry.owner) + ", checked as " + checkedAs;
 }
 
 }  // namespace
-
-std::string nodeOwnerFailure() {
-    const sys::EntryStatus directory = sys::entryStatus(".");
-    return "run as root: cannot act as " + userLabel(directory.owner) +
-        ", the owner of this directory, as root must here: the system refused to give up root's identity";
-}
-
-std::string changeableProblem(const std::string& path) {
-    const std::optional<sys::ChangeableStep> step = sys::changeableStep(path);
-    if (!step) return {};
-    const std::string who = step->owner != 0 ? "belongs to " + userLabel(step->owner)
-                                             : "its group or anyone may write (mode " + modeText(step->permissions) + ")";
-    return "reached through " + shown(step->path) + ", which " + who +
-        ", and a run as root follows no path that another user may change";
-}
 
 std::string accessProblem(const std::string& path, const sys::EntryStatus& entry, const CheckedUser& user) {
     // A file without any write bit is read-only for every user, root too,
@@ -117,39 +93,6 @@ const char* kindName(sys::EntryKind kind) {
         break;
     }
     return "neither a regular file nor a device";
-}
-
-CheckedUser checkedUser(CheckReport& report, const std::optional<std::string>& dropFilePath, sys::NodeUser acting) {
-    CheckedUser own{-1, "this user"};
-    if (acting == sys::NodeUser::Own) return own;
-    const sys::EntryStatus directory = sys::entryStatus(".");
-    std::string text = "run as root: this directory belongs to " + userLabel(directory.owner);
-    std::int64_t dropFileOwner = -1;
-    if (dropFilePath) {
-        dropFileOwner = sys::entryStatus(*dropFilePath).owner;
-        if (dropFileOwner >= 0) text += ", the drop file " + shown(*dropFilePath) + " to " + userLabel(dropFileOwner);
-    }
-    if (acting == sys::NodeUser::Root) {
-        report.note(text + "; access is tested for root");
-        // The host runs kestran as the user it writes the drop file as,
-        // who may not create or write the files of root's directory.
-        if (dropFileOwner > 0) {
-            const std::string name = sys::userName(dropFileOwner);
-            const std::string ownerWord = name.empty() ? std::to_string(dropFileOwner) : name;
-            report.problem("this directory is root's, but the host writes the drop file as " +
-                           userLabel(dropFileOwner) +
-                           ", as whom it runs kestran, and those runs cannot use the node: give the node directory "
-                           "to the BBS user (chown -R " + ownerWord + " .)");
-        }
-        return own;
-    }
-    // Root may write nearly anything, so its own access would say nothing
-    // of the runs: as root does here, the check acts as the directory's
-    // owner, as whom the host runs kestran.
-    CheckedUser owner{directory.owner, userLabel(directory.owner)};
-    report.note(text + "; access is tested for " + owner.name +
-                ", as whom the host runs kestran and as whom root acts here");
-    return owner;
 }
 
 std::optional<LockTarget> checkPhoneList(CheckReport& report, const CheckedUser& user) {
@@ -308,8 +251,9 @@ void checkRecordFile(CheckReport& report, const char* role, const std::string& p
     // Nothing is opened to see what a device does with a record: no run
     // writes one to any device but the null device.
     if (entry.kind == sys::EntryKind::CharacterDevice && !entry.nullDevice) {
-        report.problem(label + "a device other than the null device, which takes no records; the first offence "
-                               "fails there: name a file");
+        report.problem(label +
+                       "a device other than the null device, which takes no records; the first offence "
+                       "fails there: name a file");
         return;
     }
     if (const std::string problem = accessProblem(path, entry, user); !problem.empty()) {

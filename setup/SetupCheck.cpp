@@ -260,7 +260,8 @@ int runSetupCheck() {
         HostPaths hostPaths;
         const ConfigState state = checkConfiguration(report, config, hostPaths);
         if (state == ConfigState::Missing) return report.finish();
-        const CheckedUser user = checkedUser(report, state == ConfigState::Loaded ? hostPaths[1] : std::nullopt, acting);
+        const CheckedUser user =
+            checkedUser(report, state == ConfigState::Loaded ? hostPaths[1] : std::nullopt, acting);
         CheckedCaller caller;
         if (state == ConfigState::Loaded) caller = checkDropFile(report, config, hostPaths[1]);
         if (const std::optional<LockTarget> target = checkPhoneList(report, user)) {
