@@ -192,6 +192,26 @@ TEST(RootRuns, ALinkSwappedDuringTheRunLeadsNowhereTheOwnerCouldNotGo) {
     EXPECT_FALSE(board.exists("MINE/JOKER.DAT"));
 }
 
+// Root that cannot give up its identity does nothing in the owner's node.
+TEST(RootRuns, RootThatCannotBecomeTheOwnerDoesNothing) {
+    if (skipUnlessRoot()) GTEST_SKIP() << "needs root, whose runs these are";
+    Sandbox board;
+    setUp(board, boardFiles("JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS", false));
+    giveBoardToOwner(board);
+    const auto before = board.files();
+    EXPECT_EQ(runIn(board, {.keepsIdentity = true}).output, screenOf(Ending::Configuration));
+    const std::string failure =
+        "run as root: cannot act as user 4242, the owner of this directory, as root must "
+        "here: the system refused to give up root's identity";
+    const RunResult added = runIn(board, {.keepsIdentity = true, .arguments = {"--add", "555-0142", "Bob Baker"}});
+    EXPECT_EQ(added.exitStatus, 1);
+    EXPECT_EQ(added.errors, "kestran: " + failure + "; nothing added\n");
+    const RunResult check = runIn(board, {.keepsIdentity = true, .arguments = {"--check"}});
+    EXPECT_EQ(check.exitStatus, 1);
+    EXPECT_NE(check.output.find("PROBLEM " + failure), std::string::npos) << check.output;
+    EXPECT_EQ(board.files(), before);
+}
+
 // The events of the files in a directory that were opened to write.
 class WriteWatch {
 public:
