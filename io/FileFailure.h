@@ -21,6 +21,7 @@ struct FileFailure {
         BrokenAppend,    ///< other writers kept coming between the parts of a record
         LockWaitRanOut,  ///< another run held the lock for longer than a run waits
         NotAFileName,    ///< a name that cannot be a file's (empty, a drive alone)
+        Changeable,      ///< a path another user may change, which root's open refuses
     };
 
     Reason reason = Reason::Io;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,8 +35,7 @@ inline constexpr FileHandle kNoFile = -1;
 enum class Access {
     ReadOnly,
     ReadWriteCreate,  ///< read and write, created when missing (as the umask allows, but always writable by its
-                      ///< owner; created by root in another user's directory, owned by that directory's owner
-                      ///< and group), but never where a symbolic link to nothing stands: that fails
+                      ///< owner), but never where a symbolic link to nothing stands: that fails
 };
 
 /// What kind of file an open file is.
@@ -46,6 +46,7 @@ struct FileStatus {
     std::int64_t size = 0;
     FileKind kind = FileKind::Other;
     bool anyWriteBit = false;  ///< the file may be written to at all (a write bit; not read-only on Windows)
+    bool nullDevice = false;   ///< the device that takes every write and keeps nothing (every device on Windows)
 };
 
 /// The byte that runs lock a shared file on: far past any data, so that the
@@ -75,6 +76,7 @@ struct EntryStatus {
     std::string linkTarget;               ///< where a link leads, as written in it
     std::int64_t size = 0;
     bool anyWriteBit = false;  ///< as in FileStatus
+    bool nullDevice = false;   ///< as in FileStatus
     int permissions = -1;      ///< the permission bits of the mode, -1 where there are none
     std::int64_t owner = -1;   ///< the owner's user id, -1 where there is none
     std::int64_t group = -1;   ///< the owning group's id, -1 where there is none
@@ -83,17 +85,24 @@ struct EntryStatus {
     bool unreachable = false;  ///< a directory on the way may not be searched, so what lies there is unknown
 };
 
-/// Whom access is tested for: a user and group id, or -1 for the program's own.
-struct Identity {
-    std::int64_t user = -1;
-    std::int64_t group = -1;  ///< taken where the system knows no groups of the user
+/// A directory or link on the way to a file that another user than root
+/// may change, so that root does not follow it.
+struct ChangeableStep {
+    std::string path;         ///< the path up to it, as it was walked
+    std::int64_t owner = -1;  ///< its owner's user id
+    int permissions = 0;      ///< the permission bits of its mode
+};
+
+/// Whom the program acts as, once actAsNodeOwner has chosen.
+enum class NodeUser {
+    Own,        ///< the user who started it, who is not root (always on Windows)
+    NodeOwner,  ///< started as root; now, for good, the owner of the node directory
+    Root,       ///< root, in a node directory of root's own
+    Failed,     ///< started as root, and the owner's identity could not be taken
 };
 
 /// Whether a user may use a name as the runs do.
 enum class WriteAccess { Granted, Denied, ReadOnlyFileSystem, Unsearchable };
-
-/// How a device takes what is written to it.
-enum class DeviceWrites { Taken, Refused, NeedsTerminal };
 
 // ---- Throw FileFailure when the call fails ----
 
@@ -188,17 +197,18 @@ bool entryExists(const std::string& path) noexcept;
 /// What the name is, following a symbolic link but saying that it is one.
 EntryStatus entryStatus(const std::string& path) noexcept;
 
-/// Whether the user may open the file to read and write it, as runs do, or
-/// create entries in the directory: tested as that user (in a child process
-/// that takes on the user's identity and groups, for another user than the
-/// program's own), so the system's own rules answer. Nothing is opened.
-WriteAccess writeAccess(const std::string& path, const Identity& as = {}) noexcept;
+/// Whether the program may open the file to read and write it, as runs do,
+/// or create entries in the directory, by the system's own rules. Nothing
+/// is opened.
+WriteAccess writeAccess(const std::string& path) noexcept;
 
-/// Opens the device as runs open an offender file and writes nothing to it
-/// (an empty write, which a device that takes no bytes refuses):
-/// NeedsTerminal for the terminal of whoever runs the program, which a
-/// host's run has none of.
-DeviceWrites probeDevice(const std::string& path) noexcept;
+/// As root, the first directory or link on the way to path (the link's
+/// target included) that another user may change, which root's opens
+/// refuse: one of another user's, or a directory that its group or
+/// everyone may write without the sticky bit. Nothing for other users,
+/// whom the system's own rules bound, and where the path does not lead so
+/// far.
+std::optional<ChangeableStep> changeableStep(const std::string& path) noexcept;
 
 /// The user id the program runs as, -1 where there is none.
 std::int64_t currentUser() noexcept;
@@ -246,6 +256,13 @@ void prepareTerminal(FileHandle terminal) noexcept;
 void releaseTerminal(FileHandle terminal) noexcept;
 
 // ---- The process ----
+
+/// Started as root in a node directory (the current one) of another user's,
+/// takes on that user's identity for good: the user, the groups the system
+/// lists for him (the directory's group where it knows no such user), and
+/// no way back to root. Called before any file is opened, so that root
+/// reaches nothing there that the owner could not reach himself.
+NodeUser actAsNodeOwner() noexcept;
 
 /// Makes Ctrl-C, Ctrl-Break (or SIGQUIT), a hang-up, a closed pipe, a stop
 /// from the terminal (SIGTSTP, SIGTTIN, SIGTTOU) and a file-size limit

@@ -29,15 +29,13 @@ std::string userId(std::int64_t user) {
     return name.empty() ? std::to_string(user) : shown(name) + " (" + std::to_string(user) + ")";
 }
 
-std::string userLabel(std::int64_t user) { return "user " + userId(user); }
-
 // Who may write the file: the permissions and the owner where the system
 // has them, else the read-only attribute.
 std::string accessOf(const sys::EntryStatus& entry, const CheckedUser& user) {
     if (entry.permissions < 0) return entry.anyWriteBit ? "not read-only" : "read-only (attrib -r clears that)";
     char mode[16];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(entry.permissions));
-    const std::string checkedAs = user.identity.user < 0 ? userLabel(sys::currentUser()) : user.name;
+    const std::string checkedAs = user.user < 0 ? userLabel(sys::currentUser()) : user.name;
     return std::string("mode ") + mode + ", owner " + userId(entry.owner) + ", checked as " + checkedAs;
 }
 
@@ -51,7 +49,7 @@ std::string accessProblem(const std::string& path, const sys::EntryStatus& entry
         return "append-only (chattr +a), and no run may open it to write: runs write over a trailing Ctrl-Z and "
                "put back a record that fails (chattr -a lifts it)";
     }
-    switch (sys::writeAccess(path, user.identity)) {
+    switch (sys::writeAccess(path)) {
     case sys::WriteAccess::Granted:
         return {};
     case sys::WriteAccess::ReadOnlyFileSystem:
@@ -65,7 +63,7 @@ std::string accessProblem(const std::string& path, const sys::EntryStatus& entry
 }
 
 std::string creationProblem(const std::string& directory, const CheckedUser& user) {
-    switch (sys::writeAccess(directory, user.identity)) {
+    switch (sys::writeAccess(directory)) {
     case sys::WriteAccess::Granted:
         return {};
     case sys::WriteAccess::ReadOnlyFileSystem:
@@ -104,30 +102,13 @@ const char* kindName(sys::EntryKind kind) {
     return "neither a regular file nor a device";
 }
 
-CheckedUser checkedUser(CheckReport& report, const std::optional<std::string>& dropFilePath) {
-    CheckedUser own{{}, "this user"};
-    if (sys::currentUser() != 0) return own;
-    const sys::EntryStatus directory = sys::entryStatus(".");
-    if (directory.owner < 0) return own;
-    std::string text = "run as root: this directory belongs to " + userLabel(directory.owner);
-    if (dropFilePath) {
-        const sys::EntryStatus dropFile = sys::entryStatus(*dropFilePath);
-        if (dropFile.owner >= 0) text += ", the drop file " + shown(*dropFilePath) + " to " + userLabel(dropFile.owner);
-    }
-    if (directory.owner == 0) {
-        report.note(text + "; access is tested for root");
-        return own;
-    }
-    // Root may write nearly anything, so its own access says nothing of the
-    // runs: the host runs kestran as the user whose node directory it is.
-    CheckedUser owner{{directory.owner, directory.group}, userLabel(directory.owner)};
-    report.note(text + "; access is tested for " + owner.name + ", as whom the host runs kestran, not for root");
-    return owner;
-}
-
 std::optional<LockTarget> checkPhoneList(CheckReport& report, const CheckedUser& user) {
     const std::string name = kPhoneListName;
     const std::string path = hostPath(name);
+    if (const std::string problem = changeableProblem(path); !problem.empty()) {
+        report.problem(name + ": " + problem + "; every run fails");
+        return std::nullopt;
+    }
     const sys::EntryStatus entry = sys::entryStatus(path);
     if (entry.unreachable) {
         report.problem(name + (entry.isLink ? ": a link to " + quoted(entry.linkTarget) + ", which" : "") +
@@ -243,6 +224,10 @@ void checkLocking(CheckReport& report, const LockTarget& target) {
 
 void checkRecordFile(CheckReport& report, const char* role, const std::string& path, const CheckedUser& user) {
     const std::string label = std::string(role) + " " + shown(path) + ": ";
+    if (const std::string problem = changeableProblem(path); !problem.empty()) {
+        report.problem(label + problem + "; the first offence fails there");
+        return;
+    }
     const sys::EntryStatus entry = sys::entryStatus(path);
     if (entry.unreachable) {
         report.problem(label + (entry.isLink ? "a link to " + quoted(entry.linkTarget) + ", which lies" : "lies") +
@@ -270,23 +255,17 @@ void checkRecordFile(CheckReport& report, const char* role, const std::string& p
         report.problem(label + kindName(entry.kind) + ", which takes no records; the first offence fails there");
         return;
     }
+    // Nothing is opened to see what a device does with a record: no run
+    // writes one to any device but the null device.
+    if (entry.kind == sys::EntryKind::CharacterDevice && !entry.nullDevice) {
+        report.problem(label +
+                       "a device other than the null device, which takes no records; the first offence "
+                       "fails there: name a file");
+        return;
+    }
     if (const std::string problem = accessProblem(path, entry, user); !problem.empty()) {
         report.problem(label + problem + "; the first offence fails there");
         return;
-    }
-    if (entry.kind == sys::EntryKind::CharacterDevice) {
-        switch (sys::probeDevice(path)) {
-        case sys::DeviceWrites::Taken:
-            break;
-        case sys::DeviceWrites::Refused:
-            report.problem(label + "a device that refuses what is written to it; the first offence fails there");
-            return;
-        case sys::DeviceWrites::NeedsTerminal:
-            report.problem(label +
-                           "the terminal of whoever runs kestran, and a host runs it without one; the first "
-                           "offence fails there: name a file");
-            return;
-        }
     }
     report.ok(label + kindName(entry.kind) + ", writable");
 }

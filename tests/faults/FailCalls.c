@@ -38,7 +38,9 @@
 //   KESTRAN_FAIL_SKIP  how many matching calls succeed before the first
 //                      failure (default 0)
 //   KESTRAN_FAIL_TIMES how many matching calls fail after those (default:
-//                      all), so that a retry of failed output would succeed
+//                      all), so that a retry of failed output would succeed;
+//                      an openat is matched on its directory's path and
+//                      the name given
 // Apart from any failure it can hold one call back, so that a test can act
 // while the run is in the middle of its file work:
 //   KESTRAN_WAIT_CALL  "read" or "write", the kind of call to hold
@@ -166,6 +168,41 @@ int open64(const char* path, int flags, ...) {
     mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(arguments, mode_t) : 0;
     va_end(arguments);
     return openVia("open64", path, flags, mode);
+}
+
+// An open relative to a directory, as root's opens are, is matched on the
+// directory's real path and the name together.
+static int openAtVia(const char* symbol, int directory, const char* name, int flags, mode_t mode) {
+    char link[64];
+    char path[8192];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", directory);
+    ssize_t length = name[0] == '/' || directory == AT_FDCWD ? 0 : readlink(link, path, 4096);
+    if (length < 0) length = 0;
+    snprintf(path + length, sizeof path - (size_t)length, "%s%s", length > 0 ? "/" : "", name);
+    if (shouldFail("open", path)) {
+        errno = EACCES;
+        return -1;
+    }
+    void* found = dlsym(RTLD_NEXT, symbol);
+    int (*next)(int, const char*, int, ...);
+    memcpy(&next, &found, sizeof next);
+    return next(directory, name, flags, mode);
+}
+
+int openat(int directory, const char* name, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(arguments, mode_t) : 0;
+    va_end(arguments);
+    return openAtVia("openat", directory, name, flags, mode);
+}
+
+int openat64(int directory, const char* name, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(arguments, mode_t) : 0;
+    va_end(arguments);
+    return openAtVia("openat64", directory, name, flags, mode);
 }
 
 int ioctl(int fd, unsigned long request, ...) {

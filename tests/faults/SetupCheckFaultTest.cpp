@@ -73,10 +73,10 @@ TEST(SetupCheckFaults, FilesTheRunsCannotUseAreProblems) {
          "name list JOKER.DAT: cannot be opened to read and write by ", "", "JOKER.DAT", static_cast<fs::perms>(0220)},
         {"a callers log linked to /dev/full",
          [](const Sandbox& board) { fs::create_symlink("/dev/full", board.at("CALLERS.LOG")); },
-         "callers log CALLERS.LOG: a device that refuses what is written to it"},
+         "callers log CALLERS.LOG: a device other than the null device, which takes no records"},
         {"a sysop screen linked to /dev/tty",
          [](const Sandbox& board) { fs::create_symlink("/dev/tty", board.at("SYSOP.ANS")); },
-         "sysop screen SYSOP.ANS: the terminal of whoever runs kestran, and a host runs it without one"},
+         "sysop screen SYSOP.ANS: a device other than the null device, which takes no records"},
         {"a list linked into a directory that may not be searched",
          [](const Sandbox& board) {
              fs::remove(board.at("KESTRAN.DAT"));
