@@ -53,12 +53,20 @@ LockAttempt tryLockExclusive(FileHandle file, const std::string& path) {
     return lockByte(file, kLockOffset, LOCKFILE_EXCLUSIVE_LOCK, path);
 }
 
-LockAttempt testLockShared(FileHandle file, const std::string& path) {
-    // A shared lock: it cannot take the byte from a run that holds it, and
-    // a run that asks while it is held sees it as busy and asks again.
-    const LockAttempt attempt = lockByte(file, kLockOffset, 0, path);
-    if (attempt == LockAttempt::Locked) releaseLock(file, kLockOffset, path);
-    return attempt;
+LockHolder lockHolder(FileHandle file, std::int64_t offset, const std::string& path) {
+    // Windows cannot say who holds a byte: the test locks it for an
+    // instant, exclusively (which any holder refuses), then shared (which
+    // only an exclusive holder refuses), and lets go at once.
+    LockAttempt attempt = lockByte(file, offset, LOCKFILE_EXCLUSIVE_LOCK, path);
+    if (attempt == LockAttempt::Unsupported) return LockHolder::Unsupported;
+    if (attempt == LockAttempt::Locked) {
+        releaseLock(file, offset, path);
+        return LockHolder::Nobody;
+    }
+    attempt = lockByte(file, offset, 0, path);
+    if (attempt != LockAttempt::Locked) return LockHolder::Exclusive;
+    releaseLock(file, offset, path);
+    return LockHolder::Shared;
 }
 
 LockAttempt waitForLock(FileHandle file, std::int64_t offset, LockMode mode, int milliseconds,

@@ -333,19 +333,35 @@ TEST(SetupCheck, BytesFromFilesAreShownAsHexEscapes) {
     }
 }
 
-// A node that is in the middle of its run holds the list's lock: the check
-// says so, and the node's lock stays whole.
+// A node that is in the middle of its run holds one of the list's lock
+// bytes, shared while it scans, exclusively while it waits to write or
+// writes: the check sees each holder and its kind, and takes nothing from
+// it.
 TEST(SetupCheck, ALockThatAnotherRunHoldsIsReportedAndKept) {
-    Sandbox board;
-    setUpGoodNode(board);
-    HeldLock lock(board.at("KESTRAN.DAT"));
-    const auto before = board.files();
-    RunResult check = runKestranWith(board.path(), {"--check"});
-    EXPECT_EQ(check.exitStatus, 1);
-    EXPECT_TRUE(hasFinding(check.output, "PROBLEM",
-                           "locks: another run holds the lock on KESTRAN.DAT now, and still did two seconds later"))
-        << check.output;
-    EXPECT_EQ(board.files(), before);
+    struct Case {
+        HeldLock::Mode mode;
+        std::int64_t offset;
+        const char* holder;
+    } cases[] = {
+        {HeldLock::Mode::Exclusive, HeldLock::kLockOffset, "(exclusive, by a run writing its record)"},
+        {HeldLock::Mode::Shared, HeldLock::kLockOffset, "(shared, by a run scanning the list)"},
+        {HeldLock::Mode::Exclusive, HeldLock::kWriterOffset, "(exclusive, by a run waiting to write)"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.holder);
+        Sandbox board;
+        setUpGoodNode(board);
+        HeldLock lock(board.at("KESTRAN.DAT"), test.mode, test.offset);
+        const auto before = board.files();
+        RunResult check = runKestranWith(board.path(), {"--check"});
+        EXPECT_EQ(check.exitStatus, 1);
+        EXPECT_TRUE(hasFinding(check.output, "PROBLEM",
+                               std::string("locks: another run holds the lock on KESTRAN.DAT ") + test.holder +
+                                   " now, and still did two seconds later"))
+            << check.output;
+        EXPECT_EQ(board.files(), before);
+        EXPECT_TRUE(HeldLock::heldElsewhere(board.at("KESTRAN.DAT"), test.offset)) << "the node keeps its lock";
+    }
 }
 
 // A node busy with its caller holds the lock for a moment: on a busy board
@@ -377,9 +393,9 @@ TEST(SetupCheckLock, TheTestLockIsSharedAndReleasedAtOnce) {
     const sys::FileHandle node = sys::openFile(path, sys::Access::ReadWriteCreate);
     const sys::FileHandle check = sys::openFile(path, sys::Access::ReadOnly);
 
-    EXPECT_EQ(sys::testLockShared(check, path), sys::LockAttempt::Locked);
+    EXPECT_EQ(sys::lockHolder(check, sys::kLockOffset, path), sys::LockHolder::Nobody);
     EXPECT_EQ(sys::tryLockExclusive(node, path), sys::LockAttempt::Locked) << "the test lock is gone at once";
-    EXPECT_EQ(sys::testLockShared(check, path), sys::LockAttempt::HeldElsewhere);
+    EXPECT_EQ(sys::lockHolder(check, sys::kLockOffset, path), sys::LockHolder::Exclusive);
     const sys::FileHandle nextNode = sys::openFile(path, sys::Access::ReadWriteCreate);
     EXPECT_EQ(sys::tryLockExclusive(nextNode, path), sys::LockAttempt::HeldElsewhere) << "the node keeps its lock";
 
