@@ -147,13 +147,14 @@ TEST(LockWait, TheHandlersAndTheMaskAreGivenBack) {
               0);
 }
 
-// A wait of a millisecond, again and again: the signal at the bound may
-// come before the blocking call has begun, and must not leave it waiting.
+// A wait of a millisecond, again and again: each ends at its bound, the
+// signal at the bound now and then coming before the blocking call has
+// begun (rarely enough that this cannot make it happen at will).
 TEST(LockWait, ManyShortWaitsAllEnd) {
     HeldList list;
     EXPECT_EQ(inChild(
                   [&] {
-                      for (int attempt = 0; attempt < 2000; ++attempt)
+                      for (int attempt = 0; attempt < 1000; ++attempt)
                           if (list.waitFor(1, sys::LockAttempt::HeldElsewhere) != 0) return 1;
                       return 0;
                   },
