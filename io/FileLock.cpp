@@ -32,8 +32,7 @@ std::int64_t waitedMilliseconds = 0;
 // One lock step of the run, waiting within what is left of the run's bound.
 class LockWait {
 public:
-    LockWait(sys::FileHandle fd, const std::string& path)
-        : fd_(fd), path_(path), start_(sys::steadyMilliseconds()) {}
+    LockWait(sys::FileHandle fd, const std::string& path) : fd_(fd), path_(path), start_(sys::steadyMilliseconds()) {}
     ~LockWait() { waitedMilliseconds += sys::steadyMilliseconds() - start_; }
     LockWait(const LockWait&) = delete;
     LockWait& operator=(const LockWait&) = delete;
@@ -78,8 +77,7 @@ void lockFileShared(sys::FileHandle fd, const std::string& path) {
     const sys::LockHolder stalled = sys::lockHolder(fd, sys::kStalledOffset, path);
     if (stalled == sys::LockHolder::Unsupported) return;
     if (stalled == sys::LockHolder::Nobody &&
-        wait.attempt(sys::kWriterOffset, sys::LockMode::Shared, kPreferenceMilliseconds) ==
-            sys::LockAttempt::Locked)
+        wait.attempt(sys::kWriterOffset, sys::LockMode::Shared, kPreferenceMilliseconds) == sys::LockAttempt::Locked)
         sys::releaseLock(fd, sys::kWriterOffset, path);
     // Held against a reader only by a writer appending its record.
     wait.take(sys::kLockOffset, sys::LockMode::Shared);

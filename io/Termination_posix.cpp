@@ -18,22 +18,15 @@ namespace {
 // to end with the rest that nothing in a run asks for, each of which ends
 // it with status 0, and only between records. Each is kept with what it
 // did when the process started.
-constexpr int kEndingSignals[] = {
-    SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGXCPU, SIGIO,
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-};
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGUSR1,
+                                  SIGUSR2, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
 constexpr std::size_t kIgnoredOnceSetUp = 3;  // the first three
-struct sigaction inheritedEnding[std::size(kEndingSignals)] {};
+struct sigaction inheritedEnding[std::size(kEndingSignals)]{};
 
 // The signals of the timers a host may leave running across exec (alarm,
 // setitimer): they say nothing to a run, which ignores them from the start.
 constexpr int kTimerSignals[] = {SIGALRM, SIGVTALRM, SIGPROF};
-struct sigaction inheritedTimer[std::size(kTimerSignals)] {};
+struct sigaction inheritedTimer[std::size(kTimerSignals)]{};
 
 // The mask that a hold found, given back at its end.
 sigset_t maskBeforeHold;
@@ -92,13 +85,11 @@ void restoreInheritedTermination() noexcept {
 
 void setTerminalStopsIgnored(bool ignored) noexcept {
     // What they did before the first call, given back by the second.
-    static struct sigaction before[3] {};
+    static struct sigaction before[3]{};
     constexpr int kStops[] = {SIGTSTP, SIGTTIN, SIGTTOU};
     for (std::size_t i = 0; i < std::size(kStops); ++i) {
-        if (ignored)
-            setHandler(kStops[i], SIG_IGN, &before[i]);
-        else
-            ::sigaction(kStops[i], &before[i], nullptr);
+        if (ignored) setHandler(kStops[i], SIG_IGN, &before[i]);
+        else ::sigaction(kStops[i], &before[i], nullptr);
     }
 }
 

@@ -314,7 +314,7 @@ DIR* opendir(const char* path) {
 
 static int fcntlVia(const char* symbol, int fd, int command, void* argument) {
     int locking = command == F_SETLK || command == F_SETLKW || command == F_OFD_SETLK || command == F_OFD_SETLKW ||
-                  command == F_GETLK || command == F_OFD_GETLK;
+        command == F_GETLK || command == F_OFD_GETLK;
     if (locking && failsOn("lock", fd, ENOLCK)) return -1;
     void* found = dlsym(RTLD_NEXT, symbol);
     int (*next)(int, int, ...);

@@ -49,8 +49,8 @@ Files lockableBoard(const Sandbox& board, bool known) {
 // but the ones a run uses for itself (SIGPIPE and SIGXFSZ, which it turns
 // into failed writes), by name and number.
 const std::pair<const char*, int> kEndingSignals[] = {
-    {"TERM", SIGTERM}, {"HUP", SIGHUP},   {"INT", SIGINT},       {"QUIT", SIGQUIT},   {"ALRM", SIGALRM},
-    {"USR1", SIGUSR1}, {"USR2", SIGUSR2}, {"VTALRM", SIGVTALRM}, {"PROF", SIGPROF},   {"XCPU", SIGXCPU},
+    {"TERM", SIGTERM}, {"HUP", SIGHUP},   {"INT", SIGINT},       {"QUIT", SIGQUIT}, {"ALRM", SIGALRM},
+    {"USR1", SIGUSR1}, {"USR2", SIGUSR2}, {"VTALRM", SIGVTALRM}, {"PROF", SIGPROF}, {"XCPU", SIGXCPU},
     {"IO", SIGIO},     {"PWR", SIGPWR},   {"STKFLT", SIGSTKFLT},
 };
 

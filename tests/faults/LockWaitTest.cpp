@@ -172,7 +172,7 @@ TEST(LockWait, WithoutRoomForASignalTheWaitStillWaits) {
     });
     const int result = inChild(
         [&] {
-            const struct rlimit none {0, 0};
+            const struct rlimit none { 0, 0 };
             if (::setrlimit(RLIMIT_SIGPENDING, &none) != 0) return 3;
             return list.waitFor(5000, sys::LockAttempt::Locked);
         },
@@ -183,7 +183,7 @@ TEST(LockWait, WithoutRoomForASignalTheWaitStillWaits) {
     HeldList held;
     EXPECT_EQ(inChild(
                   [&] {
-                      const struct rlimit none {0, 0};
+                      const struct rlimit none { 0, 0 };
                       ::setrlimit(RLIMIT_SIGPENDING, &none);
                       return held.waitFor(200, sys::LockAttempt::HeldElsewhere);
                   },
