@@ -49,8 +49,7 @@ DWORD WINAPI waitOnThread(void* argument) {
     // queue of lock requests until the byte is free.
     request->locked = ::LockFileEx(request->file, request->flags, 0, 1, 0, &request->byte);
     request->error = request->locked ? 0 : ::GetLastError();
-    const LONG before =
-        ::InterlockedCompareExchange(&request->state, LockRequest::kAnswered, LockRequest::kWaiting);
+    const LONG before = ::InterlockedCompareExchange(&request->state, LockRequest::kAnswered, LockRequest::kWaiting);
     if (before == LockRequest::kAbandoned && request->locked) {
         OVERLAPPED byte = request->byte;
         ::UnlockFileEx(request->file, 0, 1, 0, &byte);
@@ -104,7 +103,7 @@ LockAttempt waitForLock(FileHandle file, std::int64_t offset, LockMode mode, int
     }
     ::CloseHandle(thread);
     const bool done = ::InterlockedCompareExchange(&request->state, LockRequest::kAbandoned, LockRequest::kWaiting) ==
-                      LockRequest::kAnswered;
+        LockRequest::kAnswered;
     const BOOL locked = done && request->locked;
     const DWORD error = done ? request->error : ERROR_LOCK_VIOLATION;
     letGo(request);
