@@ -8,6 +8,7 @@
 #include "io/DosBytes.h"
 #include "io/FileFailure.h"
 #include "io/HostPath.h"
+#include "io/Signals.h"
 #include "io/System.h"
 #include "io/TextFile.h"
 #include "setup/CheckReport.h"
@@ -124,6 +125,7 @@ int runAddRecord(const std::vector<std::string>& fields) {
             refuse(why);
             return 1;
         }
+        const TerminalStopsIgnored stops;
         const Outcome outcome = lookUpAndRecord(member, Recording::AllButReturningMember);
         if (outcome.kind == Outcome::ReturningMember) {
             say(std::string(kPhoneListName) + ": holds the record of " + quoted(member.name) + " with " +

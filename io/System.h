@@ -57,14 +57,23 @@ inline constexpr std::int64_t kLockOffset = std::int64_t{1} << 62;
 
 /// The byte a run that is about to write a file that other runs read under
 /// a shared lock takes first, beside kLockOffset: while a writer holds it
-/// no new reader starts, so a stream of readers cannot keep the writer out.
+/// new readers hold back for a while, so a stream of readers cannot keep
+/// the writer out.
 inline constexpr std::int64_t kWriterOffset = kLockOffset + 1;
+
+/// The byte a writer holds shared once the readers in have kept it waiting
+/// far longer than a scan takes (one is stopped or hung): while anyone
+/// holds it, new readers do not hold back for writers.
+inline constexpr std::int64_t kStalledOffset = kLockOffset + 2;
 
 /// How an attempt to lock came out.
 enum class LockAttempt { Locked, HeldElsewhere, Unsupported };
 
 /// How a lock is held: shared by any number of readers, or by one alone.
 enum class LockMode { Shared, Exclusive };
+
+/// Who holds a byte's lock, seen from an open file that holds none of it.
+enum class LockHolder { Nobody, Shared, Exclusive, Unsupported };
 
 /// What a name is, found without opening it.
 enum class EntryKind { Missing, Regular, CharacterDevice, Directory, Other };
@@ -153,17 +162,18 @@ void truncateFile(FileHandle file, std::int64_t size, const std::string& path);
 /// process. Unsupported when the file system cannot lock at all.
 LockAttempt tryLockExclusive(FileHandle file, const std::string& path);
 
-/// Tries once, without waiting, to take a shared lock on the byte that
-/// tryLockExclusive locks, and releases it at once: a file opened only for
-/// reading may test it, and a run that holds the lock keeps it
-/// (HeldElsewhere), while one that asks meanwhile only tries again.
-LockAttempt testLockShared(FileHandle file, const std::string& path);
+/// Which kind of lock other open files hold on the byte at offset, taking
+/// nothing that a run asking meanwhile would meet (a file opened only for
+/// reading may ask); Unsupported when the file system cannot lock at all.
+LockHolder lockHolder(FileHandle file, std::int64_t offset, const std::string& path);
 
-/// Takes a lock of that mode on the byte at offset (kLockOffset or
-/// kWriterOffset), held by the open file as tryLockExclusive's is, waiting
+/// Takes a lock of that mode on the byte at offset (kLockOffset or one
+/// beside it), held by the open file as tryLockExclusive's is, waiting
 /// in the system's own blocking call, in turn with the other waiters, for at
-/// most that many milliseconds (HeldElsewhere then). Unsupported when the
-/// file system cannot lock at all. Only for a byte this open file does not
+/// most that many milliseconds (HeldElsewhere then; 0 only tries), with no
+/// signal that the host may send or block: on POSIX a timer and a signal
+/// of its own, or asking again and again where no timer can be made.
+/// Unsupported when the file system cannot lock at all. Only for a byte this open file does not
 /// hold: a mode is changed by releasing the byte first, since Windows would
 /// wait on the file's own lock and POSIX would not change it atomically.
 LockAttempt waitForLock(FileHandle file, std::int64_t offset, LockMode mode, int milliseconds, const std::string& path);
@@ -269,22 +279,28 @@ NodeUser actAsNodeOwner() noexcept;
 /// (SIGXFSZ, so that the write fails instead) harmless.
 void ignoreInterruptions() noexcept;
 
-/// Calls handler when the process is asked to end (SIGTERM, or a closed
-/// console window, a log-off or a shut-down on Windows). It runs as a
-/// signal handler or on a thread of its own, so it may only write with
+/// Calls handler when the process is asked to end (SIGTERM, SIGUSR1 and the
+/// other ending signals nothing in a run asks for, or a closed console
+/// window, a log-off or a shut-down on Windows). It runs as a signal
+/// handler or on a thread of its own, so it may only write with
 /// writeQuietly and must end with exitNow.
 void onTerminationRequest(void (*handler)()) noexcept;
 
-/// A request to end (SIGTERM, or a hangup or interrupt before the run
-/// ignores those) ends the process with status 0 from before
-/// any other code of the program runs, and calls the handler given to
-/// onTerminationRequest once there is one. restoreInheritedTermination gives
-/// such a request back the effect it had when the process was started, as
-/// a command typed at a shell needs.
+/// A request to end (or a hangup or interrupt before the run ignores those)
+/// ends the process with status 0 from before any other code of the
+/// program runs, and calls the handler given to onTerminationRequest once
+/// there is one; the host's timers (SIGALRM, SIGVTALRM, SIGPROF) are
+/// ignored from then on. restoreInheritedTermination gives all of these
+/// back the effect they had when the process was started, as a command
+/// typed at a shell needs.
 void restoreInheritedTermination() noexcept;
 
-/// From holdTermination to releaseTermination a request to end waits; it
-/// takes effect at releaseTermination. Not nested.
+/// While true, the terminal's stop signals (Ctrl-Z, a background job
+/// meeting the terminal) are ignored; false gives back what they did.
+void setTerminalStopsIgnored(bool ignored) noexcept;
+
+/// From holdTermination to releaseTermination a request to end (any of the
+/// signals above) waits; it takes effect at releaseTermination. Not nested.
 void holdTermination() noexcept;
 void releaseTermination() noexcept;
 

@@ -15,13 +15,6 @@ namespace kestran {
 
 namespace {
 
-constexpr const char* kSeveralMachines = "the README's \"Nodes on several machines\"";
-
-// How long a lock held by another run is waited for: a node holds it from
-// its scan until its record is written, a moment even on a long list; one
-// held longer belongs to a node that is stopped or hung.
-constexpr std::int64_t kLockPatienceMilliseconds = 2000;
-
 // A user id as the findings name one: by login name, where the system
 // knows it, with the number.
 std::string userId(std::int64_t user) {
@@ -178,48 +171,6 @@ std::optional<LockTarget> checkPhoneList(CheckReport& report, const CheckedUser&
                     std::to_string(health.firstStrayZero) + "; the runs drop them and read the records around them");
     }
     return LockTarget{path, name};
-}
-
-void checkLocking(CheckReport& report, const LockTarget& target) {
-    sys::LockAttempt attempt;
-    bool waited = false;
-    try {
-        const OwnedFile file = openToLookAt(target.path);
-        // The name may lead to a device by now, which takes no lock a run
-        // would take.
-        if (sys::fileStatus(file.get(), target.path).kind != sys::FileKind::Regular)
-            throw FileFailure{FileFailure::Reason::NotRegularFile, "open", target.path};
-        const std::int64_t start = sys::steadyMilliseconds();
-        while ((attempt = sys::testLockShared(file.get(), target.path)) == sys::LockAttempt::HeldElsewhere &&
-               sys::steadyMilliseconds() - start < kLockPatienceMilliseconds) {
-            waited = true;
-            sys::sleepMilliseconds(50);
-        }
-    } catch (const FileFailure&) {
-        report.problem("locks: cannot be tested on " + shown(target.path));
-        return;
-    }
-    switch (attempt) {
-    case sys::LockAttempt::Locked:
-        if (waited) {
-            report.note("locks: the file system of " + shown(target.label) +
-                        " takes Kestran's lock; a run held it for a moment, a node busy with its caller");
-            return;
-        }
-        report.ok("locks: the file system of " + shown(target.label) +
-                  " takes Kestran's lock, and no run holds it now");
-        return;
-    case sys::LockAttempt::Unsupported:
-        report.problem("locks: the file system of " + shown(target.label) +
-                       " takes no locks, and runs go on unlocked: only one node may use this list; see " +
-                       kSeveralMachines + " for what to mount it with");
-        return;
-    case sys::LockAttempt::HeldElsewhere:
-        report.problem("locks: another run holds the lock on " + shown(target.label) +
-                       " now, and still did two seconds later; if it still does in a minute, a node is stopped or "
-                       "hung (the README, README.TXT on Windows, says how to end it)");
-        return;
-    }
 }
 
 void checkRecordFile(CheckReport& report, const char* role, const std::string& path, const CheckedUser& user) {

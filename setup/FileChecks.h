@@ -33,11 +33,6 @@ struct LockTarget {
 /// tested, or nothing where it cannot.
 std::optional<LockTarget> checkPhoneList(CheckReport& report, const CheckedUser& user);
 
-/// Reports whether the target's file system takes the runs' lock and
-/// whether a run holds it now, with a shared test lock released at once; a
-/// lock held for a moment by a node busy with its caller is waited for.
-void checkLocking(CheckReport& report, const LockTarget& target);
-
 /// Reports whether an offender file (role: "name list", ...) is there or
 /// may be created, takes records and may be written by the user.
 void checkRecordFile(CheckReport& report, const char* role, const std::string& path, const CheckedUser& user);

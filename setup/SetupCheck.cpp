@@ -14,6 +14,7 @@
 #include "io/TextFile.h"
 #include "setup/CheckReport.h"
 #include "setup/FileChecks.h"
+#include "setup/LockCheck.h"
 #include "setup/TextShape.h"
 
 namespace kestran {

@@ -53,7 +53,10 @@
 // And it can act at the first instant of main, after everything the
 // program does before main (its constructors) and before main itself:
 //   KESTRAN_AT_MAIN    "term", "hangup", "interrupt": raise SIGTERM, SIGHUP
-//                      or SIGINT there; "tell": write one byte
+//                      or SIGINT there; "signal:N": raise signal N;
+//                      "timers": start the three interval timers firing
+//                      every millisecond, as a host may leave them running
+//                      across exec; "tell": write one byte
 //                      to the descriptor KESTRAN_AT_MAIN_FD and close it,
 //                      so that the test knows the program is loaded
 #define _GNU_SOURCE
@@ -69,6 +72,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -346,7 +350,8 @@ DIR* opendir(const char* path) {
 }
 
 static int fcntlVia(const char* symbol, int fd, int command, void* argument) {
-    int locking = command == F_SETLK || command == F_SETLKW || command == F_OFD_SETLK || command == F_OFD_SETLKW;
+    int locking = command == F_SETLK || command == F_SETLKW || command == F_OFD_SETLK || command == F_OFD_SETLKW ||
+        command == F_GETLK || command == F_OFD_GETLK;
     if (locking && failsOn("lock", fd, ENOLCK)) return -1;
     void* found = dlsym(RTLD_NEXT, symbol);
     int (*next)(int, int, ...);
@@ -382,6 +387,11 @@ static int mainAsAsked(int argc, char** argv, char** environment) {
     if (asked != NULL && strcmp(asked, "term") == 0) raise(SIGTERM);
     if (asked != NULL && strcmp(asked, "hangup") == 0) raise(SIGHUP);
     if (asked != NULL && strcmp(asked, "interrupt") == 0) raise(SIGINT);
+    if (asked != NULL && strncmp(asked, "signal:", 7) == 0) raise(atoi(asked + 7));
+    if (asked != NULL && strcmp(asked, "timers") == 0) {
+        const struct itimerval often = {{0, 1000}, {0, 1000}};
+        for (int timer = ITIMER_REAL; timer <= ITIMER_PROF; ++timer) setitimer(timer, &often, NULL);
+    }
     if (asked != NULL && strcmp(asked, "tell") == 0) {
         const char* fdText = getenv("KESTRAN_AT_MAIN_FD");
         int fd = fdText != NULL ? atoi(fdText) : -1;

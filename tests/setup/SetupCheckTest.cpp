@@ -341,61 +341,6 @@ TEST(SetupCheck, BytesFromFilesAreShownAsHexEscapes) {
     }
 }
 
-// A node that is in the middle of its run holds the list's lock: the check
-// says so, and the node's lock stays whole.
-TEST(SetupCheck, ALockThatAnotherRunHoldsIsReportedAndKept) {
-    Sandbox board;
-    setUpGoodNode(board);
-    HeldLock lock(board.at("KESTRAN.DAT"));
-    const auto before = board.files();
-    RunResult check = runKestranWith(board.path(), {"--check"});
-    EXPECT_EQ(check.exitStatus, 1);
-    EXPECT_TRUE(hasFinding(check.output, "PROBLEM",
-                           "locks: another run holds the lock on KESTRAN.DAT now, and still did two seconds later"))
-        << check.output;
-    EXPECT_EQ(board.files(), before);
-}
-
-// A node busy with its caller holds the lock for a moment: on a busy board
-// the check is still a health probe, and says so in a note.
-TEST(SetupCheck, ALockHeldForAMomentIsANote) {
-    Sandbox board;
-    setUpGoodNode(board);
-    HeldLock lock(board.at("KESTRAN.DAT"));
-    const auto before = board.files();
-    std::thread releaser([&lock] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        lock.release();
-    });
-    RunResult check = runKestranWith(board.path(), {"--check"});
-    releaser.join();
-    EXPECT_EQ(check.exitStatus, 0) << check.output;
-    EXPECT_TRUE(hasFinding(check.output, "note",
-                           "locks: the file system of KESTRAN.DAT takes Kestran's lock; a run "
-                           "held it for a moment"))
-        << check.output;
-}
-
-// The check's test lock is shared and released at once: it never takes the
-// byte from a node that holds it, and leaves it free for the next node.
-TEST(SetupCheckLock, TheTestLockIsSharedAndReleasedAtOnce) {
-    Sandbox board;
-    board.write("KESTRAN.DAT", kOtherRecord);
-    const std::string path = board.at("KESTRAN.DAT");
-    const sys::FileHandle node = sys::openFile(path, sys::Access::ReadWriteCreate);
-    const sys::FileHandle check = sys::openFile(path, sys::Access::ReadOnly);
-
-    EXPECT_EQ(sys::testLockShared(check, path), sys::LockAttempt::Locked);
-    EXPECT_EQ(sys::tryLockExclusive(node, path), sys::LockAttempt::Locked) << "the test lock is gone at once";
-    EXPECT_EQ(sys::testLockShared(check, path), sys::LockAttempt::HeldElsewhere);
-    const sys::FileHandle nextNode = sys::openFile(path, sys::Access::ReadWriteCreate);
-    EXPECT_EQ(sys::tryLockExclusive(nextNode, path), sys::LockAttempt::HeldElsewhere) << "the node keeps its lock";
-
-    sys::closeQuietly(nextNode);
-    sys::closeQuietly(check);
-    sys::closeQuietly(node);
-}
-
 // The check's lines with what differs between machines masked: the note
 // on whom a check as root tests for, and the list's permissions and owner
 // (or on Windows its read-only attribute).
