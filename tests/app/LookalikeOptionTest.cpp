@@ -14,25 +14,26 @@ using namespace testing;
 // A dash or a space that a word processor or a web page put before an
 // option is no ASCII dash, but it is still a sysop's typing: the usage is
 // shown, nothing is run (no record of the sysop's test lands in the list)
-// and the status stays 0 for hosts. Each starts with a byte outside ASCII.
+// and the status stays 0 for hosts. Each starts with a byte outside ASCII
+// (the literals are UTF-8).
 TEST(LookalikeOption, ATypographicDashOrSpaceFirstShowsTheUsageAndRunsNothing) {
     const struct {
         const char* what;
         std::vector<std::string> arguments;
     } cases[] = {
-        {"en dash", {"\xe2\x80\x93" "check"}},
-        {"em dash", {"\xe2\x80\x94" "check"}},
-        {"two minus signs", {"\xe2\x88\x92\xe2\x88\x92" "check"}},
-        {"two non-breaking hyphens", {"\xe2\x80\x91\xe2\x80\x91" "check"}},
-        {"hyphen", {"\xe2\x80\x90\xe2\x80\x90" "check"}},
-        {"figure dash", {"\xe2\x80\x92" "check"}},
-        {"small hyphen-minus", {"\xef\xb9\xa3\xef\xb9\xa3" "check"}},
-        {"fullwidth hyphen-minus", {"\xef\xbc\x8d\xef\xbc\x8d" "check"}},
-        {"no-break space before the option", {"\xc2\xa0--check"}},
-        {"soft hyphen before the option", {"\xc2\xad--check"}},
-        {"an en dash in a Windows code page", {"\x96" "check"}},
+        {"en dash", {"\u2013check"}},
+        {"em dash", {"\u2014check"}},
+        {"two minus signs", {"\u2212\u2212check"}},
+        {"two non-breaking hyphens", {"\u2011\u2011check"}},
+        {"hyphen", {"\u2010\u2010check"}},
+        {"figure dash", {"\u2012check"}},
+        {"small hyphen-minus", {"\uFE63\uFE63check"}},
+        {"fullwidth hyphen-minus", {"\uFF0D\uFF0Dcheck"}},
+        {"no-break space before the option", {"\u00A0--check"}},
+        {"soft hyphen before the option", {"\u00AD--check"}},
+        {"an em dash in a Windows code page", {"\x97version"}},
         {"the lowest byte outside ASCII", {"\x80"}},
-        {"an em dash before add, with its fields", {"\xe2\x80\x94" "add", "555-0142", "Bob Baker"}},
+        {"an em dash before add, with its fields", {"\u2014add", "555-0142", "Bob Baker"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
