@@ -412,8 +412,13 @@ TEST(ScanProperty, TheCallersStandingIsThePlainReadings) {
     // either, so that one record could be written by two names.
     Sandbox sandbox;
     Random random(20270103);
-    const char* names[] = {"Jane Q. Caller", "Jane Q. Calle", "Jane Q. Caller Jr", "JANE Q. CALLER",
-                           "Jane Q. Caller Calling From X", "Jane Q. Caller calling from", "Jane"};
+    const char* names[] = {"Jane Q. Caller",
+                           "Jane Q. Calle",
+                           "Jane Q. Caller Jr",
+                           "JANE Q. CALLER",
+                           "Jane Q. Caller Calling From X",
+                           "Jane Q. Caller calling from",
+                           "Jane"};
     const char* places[] = {"X", "X Calling From Y", "Y", "Calling From Y", "q. Caller Calling From X"};
     for (int i = 0; i < 1200; ++i) {
         const std::string phone = below(random, 2) ? "555-0142" : "ab-42";
