@@ -217,6 +217,26 @@ TEST(AddRecord, ANulInAnyFieldIsRefused) {
     EXPECT_EQ(whyNotAdded({"Bob", "555-0142", ""}), "");
 }
 
+// The longest line a run reads back is the longest record added: the
+// member is known at her next logon.
+TEST(AddRecord, ARecordOfExactlyTheLineLimitIsAddedAndReadsBack) {
+    // The phone, a space and " Calling From " around the name: 23 bytes.
+    const std::string longest(TextFile::kMaxLineLength - 23, 'N');
+    EXPECT_EQ(whyNotAdded({longest, "555-0142", ""}), "");
+    EXPECT_EQ(whyNotAdded({longest + "N", "555-0142", ""}).substr(0, 36), "the record would be 32767 bytes, lon");
+    // A Windows command line holds at most 32,767 characters.
+    if (kOnWindows) return;
+    Sandbox board;
+    auto run = runKestranWith(board.path(), {"--add", "555-0142", longest});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.errors, "");
+    const std::string record = "555-0142 " + longest + " Calling From ";
+    ASSERT_EQ(record.size(), TextFile::kMaxLineLength);
+    EXPECT_TRUE(board.read("KESTRAN.DAT") == record + "\r\n");
+    setUpBoard(board, "555-0142", longest);
+    EXPECT_EQ(runKestran(board.path()).output, screenOf(Ending::ReturningMember));
+}
+
 TEST(AddRecord, AMemberWhoseOwnRecordIsListedAddsNothing) {
     Sandbox board;
     const std::string list = "555-0199 A Calling From B\r\n" + kJane + "\r\n";
