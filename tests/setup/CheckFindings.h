@@ -46,8 +46,10 @@ inline int problemCount(const std::string& output) {
 }
 
 inline void makeReadOnly(const Sandbox& board, const std::string& name) {
-    std::filesystem::permissions(board.at(name), std::filesystem::perms::owner_write | std::filesystem::perms::group_write | std::filesystem::perms::others_write,
-                    std::filesystem::perm_options::remove);
+    std::filesystem::permissions(board.at(name),
+                                 std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                     std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
 }
 
 struct SetUpCase {
@@ -69,7 +71,9 @@ inline RunResult checkChangedNode(const std::function<void(const Sandbox&)>& cha
     EXPECT_EQ(board.files(), before);
     EXPECT_EQ(check.errors, "");
     // Windows cannot remove a read-only file with the sandbox.
-    for (const auto& [name, bytes] : before) std::filesystem::permissions(board.at(name), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    for (const auto& [name, bytes] : before)
+        std::filesystem::permissions(board.at(name), std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add);
     return check;
 }
 
