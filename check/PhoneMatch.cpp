@@ -14,20 +14,6 @@ bool holdsLineBreakOrDropped(std::string_view bytes) {
     return std::any_of(bytes.begin(), bytes.end(), [](char c) { return isNulOrCtrlZ(c) || isLineEnd(c); });
 }
 
-// Where the phone first occurs in a run of lines or a NUL or Ctrl-Z first
-// lies, whichever comes first, or npos; the phone is neither empty nor
-// holds a line-end or dropped byte.
-std::size_t findInRun(std::string_view lines, const PhoneTest& phone, SearchChoice& choice) {
-    if (phone.upper.size() > lines.size()) {
-        auto dropped = std::find_if(lines.begin(), lines.end(), isNulOrCtrlZ);
-        return dropped == lines.end() ? std::string_view::npos : static_cast<std::size_t>(dropped - lines.begin());
-    }
-    std::size_t fits = 0;
-    const std::size_t found = findPhone(lines, phone, choice.next(), fits);
-    choice.after(lines.size(), fits);
-    return found;
-}
-
 std::string withoutNuls(std::string bytes) {
     bytes.erase(std::remove(bytes.begin(), bytes.end(), kNul), bytes.end());
     return bytes;
@@ -100,26 +86,38 @@ bool lineMatches(std::string_view line, std::string_view upperPhone) {
     return !line.empty() && findUpperCased(line, upperPhone) != std::string_view::npos;
 }
 
+PhoneFinder::PhoneFinder(std::string_view phone)
+    : upper_(upperCaseAscii(phone)),
+      test_(upper_),
+      // Any other phone is looked for line by line: an empty one matches
+      // the first line that is not empty, one with a NUL or Ctrl-Z no line
+      // at all.
+      searchesRuns_(!upper_.empty() && !holdsLineBreakOrDropped(upper_)) {}
+
+std::size_t PhoneFinder::inRun(std::string_view lines) {
+    if (test_.upper.size() > lines.size()) {
+        auto dropped = std::find_if(lines.begin(), lines.end(), isNulOrCtrlZ);
+        return dropped == lines.end() ? std::string_view::npos : static_cast<std::size_t>(dropped - lines.begin());
+    }
+    std::size_t fits = 0;
+    const std::size_t found = findPhone(lines, test_, choice_.next(), fits);
+    choice_.after(lines.size(), fits);
+    return found;
+}
+
 std::optional<std::string> scanForPhone(TextFile& list, std::string_view phone) {
-    const std::string upperPhone = upperCaseAscii(phone);
-    // A phone free of line-end and dropped bytes is looked for in whole runs
-    // of lines (see TextFile::nextRun). Any other phone is looked for line
-    // by line: an empty one matches the first line that is not empty, one
-    // with a NUL or Ctrl-Z no line at all.
-    const bool searchRuns = !upperPhone.empty() && !holdsLineBreakOrDropped(upperPhone);
-    const PhoneTest phoneTest(upperPhone);
-    SearchChoice choice;
+    PhoneFinder finder(phone);
     // Set when the next line holds a NUL or Ctrl-Z and so is read alone.
-    bool readNextAlone = !searchRuns;
+    bool readNextAlone = !finder.searchesRuns();
     while (!list.atEnd()) {
         std::string_view lines = readNextAlone ? std::string_view{} : list.nextRun();
-        readNextAlone = !searchRuns;
+        readNextAlone = !finder.searchesRuns();
         if (lines.empty()) {
             const std::string_view line = list.readLineView();
-            if (lineMatches(line, upperPhone)) return std::string(line);
+            if (finder.inLine(line)) return std::string(line);
             continue;
         }
-        std::size_t found = findInRun(lines, phoneTest, choice);
+        std::size_t found = finder.inRun(lines);
         if (found == std::string_view::npos) {
             list.consumeRun(lines.size());
         } else if (isNulOrCtrlZ(lines[found])) {

@@ -8,6 +8,7 @@
 #include "check/DropFile.h"
 // carriesNumber, the test of whether a phone is worth scanning for.
 #include "check/NumberRule.h"
+#include "search/Search.h"
 
 namespace kestran {
 
@@ -58,6 +59,32 @@ public:
 private:
     std::string start_;   // her phone, a space, her name and the phrase, upper-cased; empty when no line is hers
     std::string record_;  // the whole of recordLineFor, upper-cased, as the list holds it
+};
+
+/// The phone looked for in a list piece by piece, as scanForPhone reads it:
+/// in whole runs of lines (TextFile::nextRun) where the phone is free of
+/// line-end, NUL and Ctrl-Z bytes, else only in lines read alone.
+class PhoneFinder {
+public:
+    explicit PhoneFinder(std::string_view phone);
+    PhoneFinder(const PhoneFinder&) = delete;
+    PhoneFinder& operator=(const PhoneFinder&) = delete;
+
+    /// True when runs of lines are searched; else each line is read alone.
+    bool searchesRuns() const { return searchesRuns_; }
+
+    /// Where the phone or a NUL or Ctrl-Z first lies in a run of lines,
+    /// whichever comes first, or std::string_view::npos.
+    std::size_t inRun(std::string_view lines);
+
+    /// True when the line, as readLine gives it, holds the phone.
+    bool inLine(std::string_view line) const { return lineMatches(line, upper_); }
+
+private:
+    std::string upper_;
+    PhoneTest test_;
+    SearchChoice choice_;
+    bool searchesRuns_;
 };
 
 /// Reads the list line by line from its read position until a line matches
