@@ -122,7 +122,7 @@ CheckedUser checkedUser(CheckReport& report, const std::optional<std::string>& d
     return owner;
 }
 
-std::optional<LockTarget> checkPhoneList(CheckReport& report, const CheckedUser& user) {
+std::optional<LockTarget> checkPhoneList(CheckReport& report, const CheckedUser& user, std::string_view phone) {
     const std::string name = kPhoneListName;
     const std::string path = hostPath(name);
     const sys::EntryStatus entry = sys::entryStatus(path);
@@ -170,7 +170,7 @@ std::optional<LockTarget> checkPhoneList(CheckReport& report, const CheckedUser&
 
     ListHealth health;
     try {
-        health = examineList(name);
+        health = examineList(name, phone);
     } catch (const FileFailure&) {
         report.problem(name + ": cannot be read; every run fails");
         return std::nullopt;
@@ -193,7 +193,7 @@ std::optional<LockTarget> checkPhoneList(CheckReport& report, const CheckedUser&
                     std::to_string(kZeroRegionMinimum) + ", the first at byte " +
                     std::to_string(health.firstStrayZero) + "; the runs drop them and read the records around them");
     }
-    return LockTarget{path, name};
+    return LockTarget{path, name, health.phoneListed};
 }
 
 void checkLocking(CheckReport& report, const LockTarget& target) {
