@@ -130,6 +130,16 @@ std::size_t readSome(FileHandle file, char* buffer, std::size_t size, const std:
 std::size_t readAt(FileHandle file, char* buffer, std::size_t size, std::int64_t offset,
                    const std::string& path);
 
+/// Where the file's stored data next stands at or after offset, up to size:
+/// [start, end), the bytes before start and from end a hole that reads as
+/// zeros (start == size for none). Where the system cannot tell, all is
+/// data. Moves the file position, which readAt does not use.
+struct DataRange {
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+};
+DataRange dataFrom(FileHandle file, std::int64_t offset, std::int64_t size) noexcept;
+
 /// Moves the file position, from which readSome reads, to offset.
 void seekTo(FileHandle file, std::int64_t offset, const std::string& path);
 

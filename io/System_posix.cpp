@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -90,6 +91,15 @@ std::size_t readAt(FileHandle file, char* buffer, std::size_t size, std::int64_t
         done += static_cast<std::size_t>(got);
     }
     return done;
+}
+
+DataRange dataFrom(FileHandle file, std::int64_t offset, std::int64_t size) noexcept {
+    const off_t start = ::lseek(descriptor(file), static_cast<off_t>(offset), SEEK_DATA);
+    // ENXIO: only a hole follows; another error: no holes are known here.
+    if (start < 0) return errno == ENXIO ? DataRange{size, size} : DataRange{offset, size};
+    const off_t hole = ::lseek(descriptor(file), start, SEEK_HOLE);
+    const std::int64_t end = hole < 0 ? size : std::min<std::int64_t>(hole, size);
+    return {std::min<std::int64_t>(start, size), end};
 }
 
 void seekTo(FileHandle file, std::int64_t offset, const std::string& path) {

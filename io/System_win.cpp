@@ -109,6 +109,11 @@ std::size_t readSome(FileHandle file, char* buffer, std::size_t size, const std:
     return got;
 }
 
+DataRange dataFrom(FileHandle, std::int64_t offset, std::int64_t size) noexcept {
+    // Sparse files are rare on the hosts' file systems: all counts as data.
+    return {offset, size};
+}
+
 std::size_t readAt(FileHandle file, char* buffer, std::size_t size, std::int64_t offset,
                    const std::string& path) {
     // A read at an offset moves the file position on Windows, unlike pread:

@@ -109,9 +109,16 @@ void TextFile::lockForAppending() {
 
 void TextFile::close() {
     if (handle_.get() == sys::kNoFile) return;
+    // A close that fails may have lost what was written (a network file
+    // system, a quota); of a file only read, nothing can be lost, so a
+    // failing mount does not fail a run that wrote nothing there.
+    if (output_.empty()) {
+        sys::closeQuietly(handle_.release());
+        return;
+    }
     try {
-        if (!output_.empty() && !appendable_) throw FileFailure{FileFailure::Reason::WithoutLock, "close", path_};
-        if (!output_.empty()) writeRecord();
+        if (!appendable_) throw FileFailure{FileFailure::Reason::WithoutLock, "close", path_};
+        writeRecord();
     } catch (...) {
         // The file is released all the same; its failed output is gone.
         sys::closeQuietly(handle_.release());

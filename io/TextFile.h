@@ -125,6 +125,7 @@ public:
     /// lockForAppending fails. A record that cannot be written whole is taken out
     /// again as far as it ends the file: a regular file is put back as it
     /// was, but for lines another writer appended meanwhile, which stay.
+    /// Closing a file that had no record to write never fails.
     void close();
 
 private:

@@ -265,8 +265,10 @@ int runSetupCheck() {
             checkedUser(report, state == ConfigState::Loaded ? hostPaths[1] : std::nullopt, acting);
         CheckedCaller caller;
         if (state == ConfigState::Loaded) caller = checkDropFile(report, config, hostPaths[1]);
-        if (const std::optional<LockTarget> target = checkPhoneList(report, user)) {
-            if (caller && sys::entryStatus(hostPath(kPhoneListName)).kind == sys::EntryKind::Regular)
+        if (const std::optional<LockTarget> target = checkPhoneList(report, user, caller ? caller->phone : "")) {
+            // A number no line holds is new, which the check does not say.
+            if (caller && target->phoneListed &&
+                sys::entryStatus(hostPath(kPhoneListName)).kind == sys::EntryKind::Regular)
                 checkCallerOnList(report, *caller);
             checkLocking(report, *target);
         }

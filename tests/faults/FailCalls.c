@@ -5,7 +5,10 @@
 //   KESTRAN_FAIL_CALL  "open", "read" (read and pread alike), "read-through"
 //                      (read alone: the reads that go through a file from
 //                      its start, as the list's scan does, and not the
-//                      read of its tail at an offset), "write" (pwrite and
+//                      read of its tail at an offset), "read-writable"
+//                      (those reads through a descriptor also open for
+//                      writing, as a look-up that may append holds, and not
+//                      those of a check that only reads), "write" (pwrite and
 //                      write alike);
 //                      "write-part": the first matching write lands only
 //                      its first half and the ones after it fail where
@@ -233,8 +236,15 @@ int access(const char* path, int mode) {
     return next(path, mode);
 }
 
+static int opensForWriting(int fd) {
+    FIND_NEXT(next, fcntl);
+    int flags = next(fd, F_GETFL);
+    return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
+}
+
 ssize_t read(int fd, void* buffer, size_t size) {
     if (failsOn("read", fd, EIO) || failsOn("read-through", fd, EIO)) return -1;
+    if (opensForWriting(fd) && failsOn("read-writable", fd, EIO)) return -1;
     FIND_NEXT(next, read);
     return next(fd, buffer, size);
 }
