@@ -151,6 +151,14 @@ for options in "--nodes 0" "--nodes x" "--host pcboard" "--dir relative" "--dir 
     [ "$status" -eq 2 ] && [ ! -e "$work/refused" ] && grep -q '^kestran-setup: ' "$work/refusal" ||
         fail "kestran-setup $options: exited $status, made $(ls "$work/refused" 2>&1): $(cat "$work/refusal")"
 done
+# A node directory that is a link, which a BBS user could plant for root's
+# next run: refused, and nothing written where it leads.
+mkdir -p "$work/linked/kestran" "$work/elsewhere"
+ln -s "$work/elsewhere" "$work/linked/kestran/node1"
+status=0
+kestran-setup --dir "$work/linked/kestran" --nodes 1 --user "$(id -un)" >"$work/refusal" 2>&1 || status=$?
+[ "$status" -eq 2 ] && [ -z "$(ls -A "$work/elsewhere")" ] ||
+    fail "a linked node directory: exited $status, wrote $(ls -A "$work/elsewhere"): $(cat "$work/refusal")"
 if [ "$(id -u)" -eq 0 ]; then
     status=0
     nobody kestran-setup --create-user --dir "$work/refused" >"$work/refusal" 2>&1 || status=$?
