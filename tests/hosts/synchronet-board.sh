@@ -42,9 +42,8 @@ mkdir -p "$board"
 cp -r "$sbbs/ctrl" "$sbbs/exec" "$sbbs/text" "$board/"
 DESTDIR=$work/inst cmake --install "$build" --prefix /usr/local >"$work/install.log"
 export PATH=$work/inst/usr/local/bin:$PATH
-status=0
 block "   kestran-setup --host synchronet --nodes 4" | sed "s#\$# --dir $work/srv/kestran --bbs-dir $board --user $(id -un)#" |
-    sh >"$work/setup.log" 2>&1 || status=$?
+    sh >"$work/setup.log" 2>&1 || true
 [ -f "$work/srv/kestran/install-xtrn.ini" ] || { cat "$work/setup.log" >&2; fail "kestran-setup wrote no install-xtrn.ini"; }
 install=$(block "   jsexec install-xtrn /srv/kestran" | sed "s#/srv/kestran#$work/srv/kestran#; s/^ *//")
 (cd "$board/exec" && SBBSCTRL=$board/ctrl "$jsexec" ${install#jsexec} -auto) >"$work/install-xtrn.log" 2>&1 ||
