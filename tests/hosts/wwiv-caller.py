@@ -6,6 +6,9 @@ and hangs up.
 
   wwiv-caller.py PORT TRANSCRIPT KESTRAN_LOG new NAME PHONE ZIP PASSWORD_FILE [CHECK_COMMAND]
   wwiv-caller.py PORT TRANSCRIPT KESTRAN_LOG known NAME PASSWORD_FILE [CHECK_COMMAND]
+
+It speaks telnet through Python's telnetlib, or where that is gone (3.13
+and later) through the few lines below that refuse every option.
 """
 import os
 import re
@@ -15,11 +18,58 @@ import time
 import warnings
 
 warnings.filterwarnings("ignore", category=DeprecationWarning)
-import telnetlib  # noqa: E402  (Debian 12's Python still has it)
+try:
+    from telnetlib import Telnet  # Python up to 3.12
+except ImportError:
+    import socket
+
+    class Telnet:
+        """What this caller needs of a telnet client: WWIV's option
+        requests are refused (DONT / WONT), its data passed on."""
+
+        def __init__(self, host, port, timeout):
+            self.sock = socket.create_connection((host, port), timeout)
+            self.sock.setblocking(False)
+            self.pending = b""
+
+        def read_very_eager(self):
+            try:
+                data = self.sock.recv(4096)
+            except BlockingIOError:
+                return b""
+            if not data:
+                raise EOFError
+            data, out = self.pending + data, b""
+            self.pending = b""
+            while data:
+                at = data.find(b"\xff")
+                if at < 0 or at + 1 >= len(data):
+                    out, data = out + (data if at < 0 else data[:at]), b"" if at < 0 else data[at:]
+                    self.pending = data
+                    break
+                out, command = out + data[:at], data[at + 1]
+                if command == 0xFF:
+                    out, data = out + b"\xff", data[at + 2:]
+                elif command in (0xFB, 0xFC, 0xFD, 0xFE):
+                    if at + 2 >= len(data):
+                        self.pending = data[at:]
+                        break
+                    reply = b"\xfe" if command in (0xFB, 0xFC) else b"\xfc"
+                    self.sock.sendall(b"\xff" + reply + data[at + 2:at + 3])
+                    data = data[at + 3:]
+                else:
+                    data = data[at + 2:]
+            return out
+
+        def write(self, data):
+            self.sock.sendall(data.replace(b"\xff", b"\xff\xff"))
+
+        def close(self):
+            self.sock.close()
 
 port, transcript, kestran_log, kind = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
 ESCAPES = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]")
-connection = telnetlib.Telnet("127.0.0.1", port, 10)
+connection = Telnet("127.0.0.1", port, 10)
 record = open(transcript, "ab")
 seen = b""
 
