@@ -21,6 +21,8 @@ struct FileFailure {
         BrokenAppend,    ///< other writers kept coming between the parts of a record
         LockWaitRanOut,  ///< another run held the lock for longer than a run waits
         NotAFileName,    ///< a name that cannot be a file's (empty, a drive alone)
+        ShortRead,       ///< a read ended before the size the file's server gave (a client's stale cache)
+        NotAsWritten,    ///< after a write the file, as its server holds it, did not end with the record
     };
 
     Reason reason = Reason::Io;

@@ -134,6 +134,8 @@ private:
 
     static TextFile open(std::string_view name, Use use);
     void findAppendPosition(std::int64_t size);
+    std::size_t readTail(char* tail, std::size_t size, std::int64_t offset);
+    void checkWritten(std::string_view written, const sys::Landed& landed);
     void makeBuffer(std::int64_t size);
     bool fillBuffer();
     std::size_t lastLineEndBefore(std::size_t limit) const;
@@ -152,6 +154,10 @@ private:
     std::size_t runSize_ = 0;  // of the run nextRun handed out last
     std::size_t end_ = 0;
     std::int64_t bufferStart_ = 0;  // the offset in the file of the buffer's first byte
+    // The size the file's server gave under the lock: a read that ends
+    // before it came from a client's stale cache (0 for a file read
+    // without a lock, which may shrink meanwhile).
+    std::int64_t lockedSize_ = 0;
     bool physicalEnd_ = false;
     bool dataEnded_ = false;
     // Holds a line that does not lie whole in the buffer; kept between
