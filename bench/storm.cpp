@@ -166,6 +166,10 @@ int main(int argc, char** argv) {
     auto dirOf = [&](int node) { return works[node % works.size()] + "/NODE" + std::to_string(node); };
 
     for (const char* file : {"JOKER.DAT", "CALLERS.LOG", "SYSOP.BBS"}) ::unlink((work + "/" + file).c_str());
+    // The other mounts go on finding a removed file by its name for as long
+    // as they keep its entry (a second by default on FUSE), and a record
+    // written to it then is lost with it: the storm waits that out.
+    if (works.size() > 1) ::sleep(3);
     for (int node = 0; node < nodes; ++node) {
         const std::string dir = dirOf(node);
         const std::string& mine = works[node % works.size()];

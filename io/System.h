@@ -210,6 +210,15 @@ WriteAccess writeAccess(const std::string& path, const Identity& as = {}) noexce
 /// host's run has none of.
 DeviceWrites probeDevice(const std::string& path) noexcept;
 
+/// The table of mounted file systems in the form of Linux's
+/// /proc/self/mountinfo; empty where the system keeps none such.
+std::string mountTable() noexcept;
+
+/// The device number of the file system that holds the name (a link
+/// followed) as "major:minor", the way mountTable names it; empty where
+/// unknown.
+std::string deviceNumber(const std::string& path) noexcept;
+
 /// The user id the program runs as, -1 where there is none.
 std::int64_t currentUser() noexcept;
 
