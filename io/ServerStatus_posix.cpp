@@ -75,4 +75,14 @@ FileStatus serverStatus(FileHandle file, const std::string& path) {
     return fileStatus(file, path);
 }
 
+void dropClientCopy(FileHandle file) noexcept {
+#ifdef FALLOC_FL_KEEP_SIZE
+    // Space for the first byte, kept at the size it has: no byte and no
+    // size changes, but the client drops what it cached of the file.
+    if (onNetworkClient(descriptor(file))) ::fallocate(descriptor(file), FALLOC_FL_KEEP_SIZE, 0, 1);
+#else
+    (void)file;
+#endif
+}
+
 }  // namespace kestran::sys

@@ -21,4 +21,8 @@ FileStatus serverStatus(FileHandle file, const std::string& path) {
     return status;
 }
 
+// An SMB client's copy of the data goes with the lease that the server
+// breaks before another client's write.
+void dropClientCopy(FileHandle) noexcept {}
+
 }  // namespace kestran::sys

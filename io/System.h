@@ -141,6 +141,12 @@ FileStatus fileStatus(FileHandle file, const std::string& path);
 /// when another client writes). The same as fileStatus on a local disk.
 FileStatus serverStatus(FileHandle file, const std::string& path);
 
+/// Asks a network client that serves reads of the file from a copy of its
+/// own (GlusterFS's quick-read keeps small files whole) to drop that copy,
+/// changing nothing in the file; for a read that ended before the size the
+/// server gave. Does nothing where no such call is known.
+void dropClientCopy(FileHandle file) noexcept;
+
 /// Makes reads and writes on the file wait again, since files are opened
 /// without waiting (nothing to do where opening never waits).
 void clearNonBlocking(FileHandle file, const std::string& path);
