@@ -227,8 +227,20 @@ int main(int argc, char** argv) {
             outcomes.push_back({callerOf(node, logon), shown});
         }
     }
-    std::string audit = auditStorm(readAll(list), static_cast<std::size_t>(size), oldHash, readAll(work + "/JOKER.DAT"), readAll(work + "/CALLERS.LOG"),
-                                   readAll(work + "/SYSOP.BBS"), outcomes);
+    // Through every mount, once their caches of the last records have run
+    // out (a second by default): each machine must see the same whole files.
+    if (works.size() > 1) ::sleep(3);
+    std::string audit = "ok";
+    for (const std::string& seenFrom : works) {
+        const std::string listSeen = listInWork ? seenFrom + "/KESTRAN.DAT" : list;
+        const std::string found =
+            auditStorm(readAll(listSeen), static_cast<std::size_t>(size), oldHash, readAll(seenFrom + "/JOKER.DAT"),
+                       readAll(seenFrom + "/CALLERS.LOG"), readAll(seenFrom + "/SYSOP.BBS"), outcomes);
+        if (found != "ok") {
+            audit = found + (works.size() > 1 ? " (seen from " + seenFrom + ")" : "");
+            break;
+        }
+    }
     if (::truncate(list.c_str(), size) != 0) audit += "; the list was not cut back";
 
     std::sort(runs.begin(), runs.end());

@@ -90,12 +90,11 @@ FileSystemVerdict judgeFileSystem(const Mount& mount) {
                                    "records are lost; mount it without nobrl"};
         return {Kind::Ok, "is on " + where + ": locks go to the server, and runs ask it for the sizes"};
     }
+    // Its caches of sizes (the attribute timeout, stat-prefetch) and of
+    // small files (quick-read) are what a run asks the server past.
     if (mount.type == "fuse.glusterfs")
-        return {Kind::Note, "is on GlusterFS " + mount.source +
-                                ": runs ask the server for the sizes, but the volume's quick-read serves small files "
-                                "from a copy that another machine's records made stale, and runs then fail their "
-                                "step; set it off (gluster volume set VOLUME performance.quick-read off), which "
-                                "cannot be seen from here"};
+        return {Kind::Ok, "is on GlusterFS " + mount.source +
+                              ": locks reach every client, and runs ask the server past the client's caches"};
     // FUSE file systems that keep every lock on the machine that takes it.
     for (const char* single : {"fuse.sshfs", "fuse.s3fs", "fuse.rclone", "fuse.davfs", "fuse.gcsfuse", "davfs"})
         if (mount.type == single)

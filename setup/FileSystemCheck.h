@@ -32,7 +32,8 @@ struct FileSystemVerdict {
 
 /// The verdict on the mount: a PROBLEM where records are known to be lost
 /// (NFS with nolock or local_lock, CIFS with nobrl, a FUSE file system that
-/// keeps locks to one machine), a note where it cannot be known.
+/// keeps locks to one machine), a note where it cannot be known, ok where
+/// locks reach the server and runs can ask it past the client's caches.
 FileSystemVerdict judgeFileSystem(const Mount& mount);
 
 /// Reports the file system of a shared file (label: what the findings call

@@ -41,11 +41,11 @@ TEST(FileSystemCheck, FindsTheMountOfAFileAndJudgesIt) {
         {"0:52", "/srv/posix/KESTRAN.DAT", "/srv/posix", Kind::Problem, "with local_lock=posix"},
         {"0:53", "/srv/smb/KESTRAN.DAT", "/srv/smb", Kind::Ok, "cifs (//server/share)"},
         {"0:54", "/srv/nobrl/JOKER.DAT", "/srv/nobrl", Kind::Problem, "mount it without nobrl"},
-        {"0:55", "/srv/gluster/board/KESTRAN.DAT", "/srv/gluster", Kind::Note, "performance.quick-read off"},
+        {"0:55", "/srv/gluster/board/KESTRAN.DAT", "/srv/gluster", Kind::Ok, "past the client's caches"},
         {"0:56", "/srv/ssh board/KESTRAN.DAT", "/srv/ssh board", Kind::Problem, "locks stay on each machine"},
         {"0:57", "/srv/other/KESTRAN.DAT", "/srv/other", Kind::Note, "cannot be told from here"},
         // A relative name: the device alone decides.
-        {"0:55", "KESTRAN.DAT", "/srv/gluster", Kind::Note, "GlusterFS 127.0.0.1:kestran"},
+        {"0:55", "KESTRAN.DAT", "/srv/gluster", Kind::Ok, "GlusterFS 127.0.0.1:kestran"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.path);
