@@ -95,6 +95,6 @@ inline std::string auditStorm(const std::string& list, std::size_t oldSize, std:
     for (const auto& [line, count] : records) garbled += count;
     if (garbled + lost + doubled + wrong + offenderLost + offenderDoubled == 0) return "ok";
     return "lost " + std::to_string(lost) + " doubled " + std::to_string(doubled) + " garbled " +
-           std::to_string(garbled) + " wrong " + std::to_string(wrong) + " offender-lost " +
-           std::to_string(offenderLost) + " offender-doubled " + std::to_string(offenderDoubled);
+        std::to_string(garbled) + " wrong " + std::to_string(wrong) + " offender-lost " + std::to_string(offenderLost) +
+        " offender-doubled " + std::to_string(offenderDoubled);
 }

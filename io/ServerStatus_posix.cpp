@@ -63,9 +63,9 @@ FileStatus serverStatus(FileHandle file, const std::string& path) {
                 &status) == 0) {
         FileStatus result;
         result.size = static_cast<std::int64_t>(status.stx_size);
-        result.kind = S_ISREG(status.stx_mode)   ? FileKind::Regular
-                      : S_ISCHR(status.stx_mode) ? FileKind::CharacterDevice
-                                                 : FileKind::Other;
+        result.kind = S_ISREG(status.stx_mode) ? FileKind::Regular
+            : S_ISCHR(status.stx_mode)         ? FileKind::CharacterDevice
+                                               : FileKind::Other;
         result.anyWriteBit = (status.stx_mode & 0222) != 0;
         return result;
     }

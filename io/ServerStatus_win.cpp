@@ -14,7 +14,7 @@ FileStatus serverStatus(FileHandle file, const std::string& path) {
     // server, or from a lease of the client's that the server breaks before
     // another client's write goes through: under the lock it is the size
     // the server holds, written records of other machines included.
-    FILE_STANDARD_INFO information {};
+    FILE_STANDARD_INFO information{};
     if (!::GetFileInformationByHandleEx(handleOf(file), FileStandardInfo, &information, sizeof information))
         fail("GetFileInformationByHandleEx", path, ::GetLastError());
     status.size = information.EndOfFile.QuadPart;

@@ -49,7 +49,7 @@ bool hasOption(const Mount& mount, std::string_view option) {
 bool startsWithDirectory(std::string_view path, const std::string& directory) {
     if (directory == "/") return !path.empty() && path[0] == '/';
     return path.substr(0, directory.size()) == directory &&
-           (path.size() == directory.size() || path[directory.size()] == '/');
+        (path.size() == directory.size() || path[directory.size()] == '/');
 }
 
 }  // namespace
@@ -75,36 +75,44 @@ FileSystemVerdict judgeFileSystem(const Mount& mount) {
     const std::string where = mount.type + " (" + mount.source + ")";
     if (mount.type == "nfs" || mount.type == "nfs4") {
         if (hasOption(mount, "nolock"))
-            return {Kind::Problem, "is on " + where + " mounted with nolock: each machine's locks are its own, and "
-                                   "records are lost; mount it without nolock"};
+            return {Kind::Problem,
+                    "is on " + where +
+                        " mounted with nolock: each machine's locks are its own, and "
+                        "records are lost; mount it without nolock"};
         for (const char* local : {"local_lock=all", "local_lock=posix"})
             if (hasOption(mount, local))
-                return {Kind::Problem, "is on " + where + " mounted with " + local +
-                                           ": each machine's locks are its own, and records are lost; mount it "
-                                           "with local_lock=none"};
+                return {Kind::Problem,
+                        "is on " + where + " mounted with " + local +
+                            ": each machine's locks are its own, and records are lost; mount it "
+                            "with local_lock=none"};
         return {Kind::Ok, "is on " + where + ": locks go to the server, and runs ask it for the sizes"};
     }
     if (mount.type == "cifs" || mount.type == "smb3") {
         if (hasOption(mount, "nobrl"))
-            return {Kind::Problem, "is on " + where + " mounted with nobrl: each machine's locks are its own, and "
-                                   "records are lost; mount it without nobrl"};
+            return {Kind::Problem,
+                    "is on " + where +
+                        " mounted with nobrl: each machine's locks are its own, and "
+                        "records are lost; mount it without nobrl"};
         return {Kind::Ok, "is on " + where + ": locks go to the server, and runs ask it for the sizes"};
     }
     // Its caches of sizes (the attribute timeout, stat-prefetch) and of
     // small files (quick-read) are what a run asks the server past.
     if (mount.type == "fuse.glusterfs")
-        return {Kind::Ok, "is on GlusterFS " + mount.source +
-                              ": locks reach every client, and runs ask the server past the client's caches"};
+        return {Kind::Ok,
+                "is on GlusterFS " + mount.source +
+                    ": locks reach every client, and runs ask the server past the client's caches"};
     // FUSE file systems that keep every lock on the machine that takes it.
     for (const char* single : {"fuse.sshfs", "fuse.s3fs", "fuse.rclone", "fuse.davfs", "fuse.gcsfuse", "davfs"})
         if (mount.type == single)
-            return {Kind::Problem, "is on " + where +
-                                       ", whose locks stay on each machine: nodes on several machines lose "
-                                       "records there; share the files over NFS, SMB or GlusterFS instead"};
+            return {Kind::Problem,
+                    "is on " + where +
+                        ", whose locks stay on each machine: nodes on several machines lose "
+                        "records there; share the files over NFS, SMB or GlusterFS instead"};
     if (mount.type.rfind("fuse", 0) == 0 || mount.type == "9p" || mount.type == "ceph" || mount.type == "afs")
-        return {Kind::Note, "is on " + where +
-                                ": whether its locks and sizes reach the other machines cannot be told from here; "
-                                "try it with several machines before nodes share it"};
+        return {Kind::Note,
+                "is on " + where +
+                    ": whether its locks and sizes reach the other machines cannot be told from here; "
+                    "try it with several machines before nodes share it"};
     return {Kind::Local, {}};
 }
 
@@ -117,13 +125,17 @@ void checkFileSystem(CheckReport& report, const std::string& label, const std::s
     // A mount that holds several of the files is told of once in full.
     static std::set<std::string> told;
     const bool again = !told.insert(device).second;
-    const std::string text =
-        "file system: " + label + " " + (again ? "is on " + mount->type + " (" + mount->source + "), as above" : verdict.text);
+    const std::string text = "file system: " + label + " " +
+        (again ? "is on " + mount->type + " (" + mount->source + "), as above" : verdict.text);
     switch (verdict.kind) {
-    case FileSystemVerdict::Kind::Local: return;
-    case FileSystemVerdict::Kind::Ok: return report.ok(text);
-    case FileSystemVerdict::Kind::Note: return report.note(text);
-    case FileSystemVerdict::Kind::Problem: return report.problem(text);
+    case FileSystemVerdict::Kind::Local:
+        return;
+    case FileSystemVerdict::Kind::Ok:
+        return report.ok(text);
+    case FileSystemVerdict::Kind::Note:
+        return report.note(text);
+    case FileSystemVerdict::Kind::Problem:
+        return report.problem(text);
     }
 }
 

@@ -29,7 +29,7 @@
 
 #include "tests/faults/FailCalls.h"
 
-#define FIND(next, name)                          \
+#define FIND(next, name)                         \
     void* next##Found = dlsym(RTLD_NEXT, #name); \
     __typeof__(&name) next;                      \
     memcpy(&next, &next##Found, sizeof next)
@@ -49,7 +49,7 @@ static char refreshed[4096];
 
 static int staleOn(int fd) {
     return isCall("stale-size") && fd >= 0 && fd < (int)sizeof refreshed && !refreshed[fd] &&
-           failsOn("stale-size", fd, 0);
+        failsOn("stale-size", fd, 0);
 }
 
 static off_t realSize(int fd) {

@@ -45,7 +45,8 @@ TEST(StaleCache, ASizeThatLiesPutsNoRecordOverTheLastOne) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
-        const std::string list = recordOf("FIRST CALLER", "555-0199") + (test.known ? recordOf(kOtherName, kPhone) : "");
+        const std::string list =
+            recordOf("FIRST CALLER", "555-0199") + (test.known ? recordOf(kOtherName, kPhone) : "");
         Sandbox board;
         setUp(board, with(boardFiles(), {{"KESTRAN.DAT", list}, {"JOKER.DAT", kNames}}));
         expectRun(runIn(board, {.environment = failCall("stale-size", std::string("/") + test.file)}), test.ending);
