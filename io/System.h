@@ -141,10 +141,9 @@ FileStatus fileStatus(FileHandle file, const std::string& path);
 /// when another client writes). The same as fileStatus on a local disk.
 FileStatus serverStatus(FileHandle file, const std::string& path);
 
-/// Asks a network client that serves reads of the file from a copy of its
-/// own (GlusterFS's quick-read keeps small files whole) to drop that copy,
-/// changing nothing in the file; for a read that ended before the size the
-/// server gave. Does nothing where no such call is known.
+/// Asks a network client that reads the file from a copy of its own
+/// (GlusterFS's quick-read keeps small files whole) to drop it, changing
+/// nothing in the file: for a read that ended short of serverStatus.
 void dropClientCopy(FileHandle file) noexcept;
 
 /// Makes reads and writes on the file wait again, since files are opened
@@ -216,13 +215,12 @@ WriteAccess writeAccess(const std::string& path, const Identity& as = {}) noexce
 /// host's run has none of.
 DeviceWrites probeDevice(const std::string& path) noexcept;
 
-/// The table of mounted file systems in the form of Linux's
-/// /proc/self/mountinfo; empty where the system keeps none such.
+/// The mounted file systems as Linux's /proc/self/mountinfo lists them;
+/// empty where the system keeps no such table.
 std::string mountTable() noexcept;
 
-/// The device number of the file system that holds the name (a link
-/// followed) as "major:minor", the way mountTable names it; empty where
-/// unknown.
+/// The device of the name's file system (a link followed) as mountTable
+/// names it ("major:minor"); empty where unknown.
 std::string deviceNumber(const std::string& path) noexcept;
 
 /// The user id the program runs as, -1 where there is none.
