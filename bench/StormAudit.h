@@ -14,7 +14,7 @@ struct Caller {
 };
 
 // What a run's screen showed, or how it ended.
-constexpr char kNew = 'n', kDuplicate = 'd', kFailed = 'f', kKilled = 'k';
+constexpr char kNew = 'n', kDuplicate = 'd', kFailed = 'f', kKilled = 'k', kHung = 'h';
 
 struct Run {
     Caller caller;

@@ -67,10 +67,37 @@ down() {
     for file in /var/run/gluster/vols/"$volume"/*.pid; do killByPidFile "$file"; done
 }
 
+# The three mounts, each with a client process of its own.
+mountAll() {
+    local mount i=0 options=()
+    [ "$tuned" = 1 ] && options=(--attribute-timeout=0)
+    for mount in "${mounts[@]}"; do
+        timeout 30 glusterfs --volfile-server=127.0.0.1 --volfile-id="$volume" "${options[@]}" \
+            --pid-file="$top/run/mount-$i.pid" --log-file="$top/log/mount-$i.log" "$mount" || exit 1
+        i=$((i + 1))
+    done
+    for mount in "${mounts[@]}"; do
+        for _ in $(seq 20); do timeout 5 mountpoint -q "$mount" && break; sleep 0.5; done
+    done
+}
+
+# After a storm that left runs hung in the mounts: their connections
+# aborted (which ends those runs), the mounts made anew.
+remount() {
+    local mount
+    abortConnections
+    for mount in "${mounts[@]}"; do timeout 20 umount -l "$mount" 2>/dev/null; done
+    killByPidFile "$top"/run/mount-*.pid
+    mountAll
+}
+
 up() {
     command -v glusterd >/dev/null || {
         timeout 600 apt-get install -y glusterfs-server glusterfs-client >/dev/null || exit 1
     }
+    # The FUSE connections' control files, through which a hung one is
+    # aborted.
+    mountpoint -q /sys/fs/fuse/connections || mount -t fusectl none /sys/fs/fuse/connections
     down
     rm -rf "$top/glusterd" "$top/brick" "$top/run"
     mkdir -p "$top/glusterd" "$top/brick" "$top/run" "$top/log" "${mounts[@]}"
@@ -90,16 +117,7 @@ up() {
     [ "$tuned" = 1 ] && g volume set "$volume" performance.stat-prefetch off >/dev/null
     [ "$tuned" != 0 ] && g volume set "$volume" performance.quick-read off >/dev/null
     g volume start "$volume" >/dev/null || exit 1
-    local mount i=0 options=()
-    [ "$tuned" = 1 ] && options=(--attribute-timeout=0)
-    for mount in "${mounts[@]}"; do
-        timeout 30 glusterfs --volfile-server=127.0.0.1 --volfile-id="$volume" "${options[@]}" \
-            --pid-file="$top/run/mount-$i.pid" --log-file="$top/log/mount-$i.log" "$mount" || exit 1
-        i=$((i + 1))
-    done
-    for mount in "${mounts[@]}"; do
-        for _ in $(seq 20); do timeout 5 mountpoint -q "$mount" && break; sleep 0.5; done
-    done
+    mountAll
     echo "volume $volume up (settings: ${TUNED:-default}), mounted at ${mounts[*]}"
 }
 
@@ -126,7 +144,9 @@ storm() {
 checks() {
     local mount
     for mount in "${mounts[@]}"; do
-        (cd "$mount/board/NODE0" && timeout 30 "$kestran" --check) | tail -n 20
+        # cd as well, which a hung mount holds as it holds a run.
+        timeout 30 sh -c 'cd "$1" && "$2" --check' sh "$mount/board/NODE0" "$kestran" | grep -v '^ok '
+
     done
 }
 
@@ -137,9 +157,13 @@ storms() {
     mkdir -p "${mounts[0]}/board"
     timeout 300 cp "$top/list-$records.DAT" "${mounts[0]}/board/KESTRAN.DAT" || exit 1
     echo "list: $records records; $nodes nodes over 3 mounts, $logons logons each; kestran: $kestran"
-    local round kind
+    local round kind line
     for round in $(seq "$rounds"); do
-        for kind in $storms; do echo "$kind: $(storm "$kind")"; done
+        for kind in $storms; do
+            line=$(storm "$kind")
+            echo "$kind: $line"
+            [[ "$line" == *" hung 0 "* ]] || { echo "runs hung in the mounts: connections aborted, mounted anew"; remount; }
+        done
     done
     checks
 }

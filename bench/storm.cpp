@@ -19,9 +19,10 @@
 // ../KESTRAN.DAT from every node, so each node reaches it through its own
 // mount. KILL is the share of runs, in percent, ended by SIGKILL at a
 // random moment (none by default). Prints one line:
-//     runs R worst W median M failed F killed K audit ok|...
+//     runs R worst W median M failed F killed K hung H audit ok|...
 // with the times in milliseconds; a failed run is one whose screen shows
-// neither outcome (the lock wait ran out, or another failure). The audit
+// neither outcome (the lock wait ran out, or another failure), a hung one
+// one that had not ended after a minute (a hung network mount). The audit
 // also fails on a wrong answer: a listed number answered as new, a new one
 // answered as listed, or one number recorded twice.
 #include <sys/stat.h>
@@ -120,8 +121,17 @@ char runOnce(const std::string& kestran, const std::string& dir, int killPercent
         ::usleep(rand_r(&seed) % 150'000);
         ::kill(run, SIGKILL);
     }
+    // A run that a hung network mount holds in a wait no signal ends is
+    // left behind after a minute, killed, and counted as hung.
     int ended = 0;
-    ::waitpid(run, &ended, 0);
+    while (::waitpid(run, &ended, WNOHANG) == 0) {
+        if (nowMicroseconds() - start > 60'000'000) {
+            ::kill(run, SIGKILL);
+            took = nowMicroseconds() - start;
+            return kHung;
+        }
+        ::usleep(2000);
+    }
     took = nowMicroseconds() - start;
     if (WIFSIGNALED(ended)) return kKilled;
     const std::string shown = readAll(dir + "/output");
@@ -215,7 +225,7 @@ int main(int argc, char** argv) {
 
     std::vector<long long> runs;
     std::vector<Run> outcomes;
-    int failed = 0, killed = 0;
+    int failed = 0, killed = 0, hung = 0;
     for (int node = 0; node < nodes; ++node) {
         std::ifstream times(dirOf(node) + "/times");
         long long took;
@@ -224,6 +234,7 @@ int main(int argc, char** argv) {
             runs.push_back(took);
             if (shown == kFailed) ++failed;
             if (shown == kKilled) ++killed;
+            if (shown == kHung) ++hung;
             outcomes.push_back({callerOf(node, logon), shown});
         }
     }
@@ -246,7 +257,7 @@ int main(int argc, char** argv) {
     std::sort(runs.begin(), runs.end());
     const long long worst = runs.empty() ? 0 : runs.back();
     const long long median = runs.empty() ? 0 : runs[runs.size() / 2];
-    std::printf("runs %zu worst %.0f median %.0f failed %d killed %d audit %s\n", runs.size(), worst / 1000.0,
-                median / 1000.0, failed, killed, audit.c_str());
+    std::printf("runs %zu worst %.0f median %.0f failed %d killed %d hung %d audit %s\n", runs.size(),
+                worst / 1000.0, median / 1000.0, failed, killed, hung, audit.c_str());
     return 0;
 }
