@@ -43,7 +43,14 @@ std::optional<Mount> parsedLine(const std::string& line) {
 }
 
 bool hasOption(const Mount& mount, std::string_view option) {
-    return ("," + mount.options + ",").find("," + std::string(option) + ",") != std::string::npos;
+    std::string_view options = mount.options;
+    while (!options.empty()) {
+        const std::size_t comma = options.find(',');
+        if (options.substr(0, comma) == option) return true;
+        if (comma == std::string_view::npos) break;
+        options.remove_prefix(comma + 1);
+    }
+    return false;
 }
 
 bool startsWithDirectory(std::string_view path, const std::string& directory) {
