@@ -137,8 +137,13 @@ storm() {
     [ "$kind" = kill ] && { mix=half; kill=30; }
     local mount
     for mount in "${mounts[@]}"; do work+=("$mount/board"); done
-    timeout 300 "$top/storm" "$kestran" "${mounts[0]}/board/KESTRAN.DAT" "$nodes" "$logons" "$mix" \
-        "$(IFS=:; echo "${work[*]}")" "$kill" || echo "storm $kind ended by its timeout or failed"
+    # Into a file, not a pipe: node processes that a hung mount holds would
+    # keep a pipe open, and this script waiting on it, until the abort.
+    rm -f "$top/run/storm.out"
+    timeout -k 10 300 "$top/storm" "$kestran" "${mounts[0]}/board/KESTRAN.DAT" "$nodes" "$logons" "$mix" \
+        "$(IFS=:; echo "${work[*]}")" "$kill" >"$top/run/storm.out" 2>&1 ||
+        echo "storm $kind ended by its timeout or failed (hung in the mounts?) "
+    cat "$top/run/storm.out"
 }
 
 checks() {
