@@ -257,7 +257,7 @@ int main(int argc, char** argv) {
     std::sort(runs.begin(), runs.end());
     const long long worst = runs.empty() ? 0 : runs.back();
     const long long median = runs.empty() ? 0 : runs[runs.size() / 2];
-    std::printf("runs %zu worst %.0f median %.0f failed %d killed %d hung %d audit %s\n", runs.size(),
-                worst / 1000.0, median / 1000.0, failed, killed, hung, audit.c_str());
+    std::printf("runs %zu worst %.0f median %.0f failed %d killed %d hung %d audit %s\n", runs.size(), worst / 1000.0,
+                median / 1000.0, failed, killed, hung, audit.c_str());
     return 0;
 }
