@@ -171,10 +171,12 @@ private:
     // The bytes before writePosition_ end in a line end, or there are none.
     bool startsLine_ = true;
     // What putting a failed record back restores: the size the file had
-    // and the bytes the record overwrites (a Ctrl-Z and what follows it).
+    // and its last bytes, from tailStart_, which the record may overwrite
+    // (a Ctrl-Z and what follows it, or a record a stale end put it over).
     bool restorable_ = false;
     std::int64_t originalSize_ = 0;
-    std::string overwritten_;
+    std::int64_t tailStart_ = 0;
+    std::string tail_;
 };
 
 }  // namespace kestran

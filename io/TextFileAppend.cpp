@@ -23,7 +23,8 @@ void TextFile::findAppendPosition(std::int64_t size) {
     writePosition_ = tailStart + (ctrlZ - tail);
     startsLine_ = ctrlZ == tail || isLineEnd(ctrlZ[-1]);
     originalSize_ = size;
-    overwritten_.assign(ctrlZ, static_cast<std::size_t>(tail + got - ctrlZ));
+    tailStart_ = tailStart;
+    tail_.assign(tail, got);
 }
 
 // The size bytes at offset, which the file's server said are there. A
@@ -127,10 +128,17 @@ void TextFile::putBack(const sys::Landed& landed) noexcept {
         const std::int64_t cutTo = std::max(originalSize_, landed.start);
         if (landed.end > cutTo && sys::serverStatus(handle_.get(), path_).size == landed.end)
             sys::truncateFile(handle_.get(), cutTo, path_);
-        // The bytes from the Ctrl-Z on were there before the write and lie
-        // before anything another writer appended.
+        // The bytes the record went over were there before the write and
+        // lie before anything another writer appended: from the Ctrl-Z on,
+        // or from where a client's stale end put the record, as far as the
+        // tail read under the lock holds them.
+        std::int64_t from = writePosition_;
+        if (landed.start >= 0 && landed.start < from) from = std::max(landed.start, tailStart_);
+        const auto end = static_cast<std::int64_t>(tailStart_ + tail_.size());
         sys::Landed restored;
-        if (!overwritten_.empty()) sys::writeAllAt(handle_.get(), overwritten_, writePosition_, restored, path_);
+        if (from < end)
+            sys::writeAllAt(handle_.get(), std::string_view(tail_).substr(static_cast<std::size_t>(from - tailStart_)),
+                            from, restored, path_);
     } catch (...) {
         // Nothing more is tried: the run fails in its phase all the same.
     }

@@ -6,6 +6,10 @@
 //                      (O_APPEND) lands at that smaller end, until a statx
 //                      with AT_STATX_FORCE_SYNC on the descriptor asks the
 //                      server, as a FUSE or NFS client's attributes do
+//   "stale-append"     a write at the end (O_APPEND) lands
+//                      KESTRAN_STALE_BYTES before the end, whatever was
+//                      asked of the server before: a client whose idea of
+//                      the end no forced stat brings up to date
 //   "short-read"       reads end KESTRAN_STALE_BYTES before the file's end,
 //                      as a client's read cache that holds an older copy
 //                      (KESTRAN_FAIL_TIMES limits how many reads)
@@ -68,10 +72,16 @@ size_t shortenRead(int fd, size_t size, off_t offset) {
 int writeAtStaleEnd(int fd, const void* buffer, size_t size) {
     FIND(getFlags, fcntl);
     const int flags = getFlags(fd, F_GETFL);
-    if (flags < 0 || !(flags & O_APPEND) || !staleOn(fd)) return 0;
+    if (flags < 0 || !(flags & O_APPEND)) return 0;
+    if (!staleOn(fd) && !(isCall("stale-append") && failsOn("stale-append", fd, 0))) return 0;
     const off_t end = realSize(fd) - staleBytes();
     FIND(next, pwrite);
-    if (next(fd, buffer, size, end < 0 ? 0 : end) != (ssize_t)size) return 0;
+    // A positioned write on a descriptor with O_APPEND lands at the end on
+    // Linux: the flag is off for this one.
+    getFlags(fd, F_SETFL, flags & ~O_APPEND);
+    const ssize_t put = next(fd, buffer, size, end < 0 ? 0 : end);
+    getFlags(fd, F_SETFL, flags);
+    if (put != (ssize_t)size) return 0;
     lseek(fd, (end < 0 ? 0 : end) + (off_t)size, SEEK_SET);
     return 1;
 }

@@ -55,6 +55,17 @@ TEST(StaleCache, ASizeThatLiesPutsNoRecordOverTheLastOne) {
     }
 }
 
+// A client whose own idea of the end stays stale whatever the run asked the
+// server puts the record over the end of the last one: the run sees that
+// the record landed before the end it found, puts the bytes it went over
+// back, takes its own out again and fails the step.
+TEST(StaleCache, ARecordThatLandsBeforeTheServersEndIsTakenOut) {
+    Sandbox board;
+    setUp(board, with(boardFiles(), {{"JOKER.DAT", kNames}}));
+    expectRun(runIn(board, {.environment = failCall("stale-append", "/JOKER.DAT")}), Ending::NameList);
+    EXPECT_EQ(board.read("JOKER.DAT"), kNames);
+}
+
 // A read that ends before the size the server gave, as a client's stale
 // copy of the file gives: read once more it may be whole; otherwise the
 // step fails with nothing written, rather than answering a listed number
