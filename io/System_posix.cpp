@@ -56,8 +56,11 @@ FileHandle openFile(const std::string& path, Access access) {
     // symbolic link in its place, even one whose target is missing, so that
     // a mistyped link fails rather than making a second, empty file where
     // it points. A file another node created meanwhile is opened after all.
+    // On a network file system the other node may be another machine, of
+    // whose file this client's cache still knows nothing: the open that
+    // follows a lost create can fail as missing, and is tried again.
     int fd = openOnce(path, O_RDWR);
-    if (fd < 0 && errno == ENOENT) {
+    for (int tries = 0; fd < 0 && errno == ENOENT && tries < 3; ++tries) {
         fd = createAt(AT_FDCWD, path, O_RDWR | O_CREAT | O_EXCL);
         if (fd < 0 && errno == EEXIST) fd = openOnce(path, O_RDWR);
     }
@@ -129,6 +132,13 @@ bool appendAll(FileHandle file, std::string_view bytes, Landed& landed, const st
     if (flags < 0 || ::fcntl(descriptor(file), F_SETFL, flags | O_APPEND) != 0) fail("fcntl", path, errno);
     int error = 0;
     while (!bytes.empty()) {
+        // The rest of a short write follows only where the file, as its
+        // server holds it, still ends at the part that landed: after
+        // another writer's bytes it would be a fragment.
+        if (landed.end >= 0 && serverStatus(file, path).size != landed.end) {
+            onePiece = false;
+            break;
+        }
         ssize_t put = ::write(descriptor(file), bytes.data(), bytes.size());
         if (put < 0 && errno == EINTR) continue;
         // No progress is a full disk, as in writeAllAt.

@@ -51,7 +51,7 @@ TextFile TextFile::open(std::string_view name, Use use) {
             // appending at once cannot both pick the same position; the
             // file may have grown while this run waited.
             lockFile(file.handle_.get(), file.path_);
-            status = sys::fileStatus(file.handle_.get(), file.path_);
+            status = sys::serverStatus(file.handle_.get(), file.path_);
             file.restorable_ = true;
         }
         file.findAppendPosition(status.size);
@@ -61,7 +61,8 @@ TextFile TextFile::open(std::string_view name, Use use) {
         // Readers side by side: a run that has to write trades this lock for
         // the exclusive one after its scan.
         lockFileShared(file.handle_.get(), file.path_);
-        status = sys::fileStatus(file.handle_.get(), file.path_);
+        status = sys::serverStatus(file.handle_.get(), file.path_);
+        file.lockedSize_ = status.size;
     }
     if (use != Use::Append) file.makeBuffer(status.size);
     return file;
@@ -95,7 +96,8 @@ void TextFile::lockForAppending() {
     // are read as a scan of the whole file would read them.
     const std::int64_t dataEnd = position();
     lockFileForWriting(handle_.get(), path_);
-    const std::int64_t size = sys::fileStatus(handle_.get(), path_).size;
+    const std::int64_t size = sys::serverStatus(handle_.get(), path_).size;
+    lockedSize_ = size;
     restorable_ = true;
     findAppendPosition(size);
     appendable_ = true;
