@@ -8,13 +8,10 @@
 #include "check/SafeText.h"
 #include "io/DosBytes.h"
 #include "io/FileFailure.h"
-#include "io/HostPath.h"
 #include "io/Signals.h"
 #include "io/System.h"
 #include "io/TextFile.h"
-#include "setup/CheckReport.h"
-#include "setup/FileChecks.h"
-#include "setup/ListHealth.h"
+#include "setup/ListFindings.h"
 
 namespace kestran {
 
@@ -49,39 +46,10 @@ const char* breakingByteIn(std::string_view field) {
     return nullptr;
 }
 
-// Why the list cannot take a record now, in the set-up check's words for
-// the list; empty when it can. A missing list is created by the append.
-std::string listRefusal() {
-    const std::string name = kPhoneListName;
-    const std::string path = hostPath(name);
-    if (const std::string problem = changeableProblem(path); !problem.empty()) return name + ": " + problem;
-    const sys::EntryStatus entry = sys::entryStatus(path);
-    const CheckedUser user{-1, "this user"};
-    if (entry.unreachable)
-        return name + (entry.isLink ? ": a link to " + quoted(entry.linkTarget) + ", which" : "") +
-            " lies beyond a directory this user may not search: let the host's user search it (chmod +x)";
-    if (entry.isLink && entry.kind == sys::EntryKind::Missing)
-        return name + ": a link to " + quoted(entry.linkTarget) +
-            ", which does not exist: create the shared list there (touch it) or mend the link";
-    if (entry.kind == sys::EntryKind::Missing) {
-        const std::string problem = creationProblem(".", user);
-        return problem.empty() ? "" : name + ": " + problem + ", so it cannot be created";
-    }
-    if (entry.kind != sys::EntryKind::Regular)
-        return name + ": " + kindName(entry.kind) + ", not a regular file; every run fails";
-    if (const std::string problem = accessProblem(path, entry, user); !problem.empty())
-        return name + ": " + problem + "; every run fails: let the host's user write it";
-    ListHealth health;
-    try {
-        health = examineList(name);
-    } catch (const FileFailure&) {
-        return name + ": cannot be read; every run fails";
-    }
-    // Either fault puts the record where no run reads it, so that the
-    // member would be caught all the same.
-    const std::vector<std::string> faults = hidingFaults(name, health);
-    return faults.empty() ? "" : faults.front();
-}
+// Why the list cannot take a record now: the first of the set-up check's
+// findings on the list that would lose the record or leave it unread; empty
+// when there is none. A missing list is created by the append.
+std::string listRefusal() { return firstBlockingProblem(phoneListFindings(CheckedUser{-1, "this user"})); }
 
 }  // namespace
 

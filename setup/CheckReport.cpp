@@ -39,6 +39,20 @@ void CheckReport::problem(const std::string& text) {
     write("PROBLEM", kRed, text);
 }
 
+void CheckReport::add(const Finding& finding) {
+    switch (finding.kind) {
+    case Finding::Kind::Ok:
+        ok(finding.text);
+        return;
+    case Finding::Kind::Note:
+        note(finding.text);
+        return;
+    case Finding::Kind::Problem:
+        problem(finding.text);
+        return;
+    }
+}
+
 int CheckReport::finish() {
     if (problems_ == 0) {
         sys::writeQuietly(output_, "no problem found\n");

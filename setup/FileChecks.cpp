@@ -2,14 +2,8 @@
 
 #include <cstdio>
 
-#include "check/Config.h"
-#include "check/PhoneList.h"
 #include "check/SafeText.h"
-#include "io/FileFailure.h"
 #include "io/HostPath.h"
-#include "io/OwnedFile.h"
-#include "io/TextFile.h"
-#include "setup/ListHealth.h"
 
 namespace kestran {
 
@@ -22,8 +16,8 @@ std::string userId(std::int64_t user) {
     return name.empty() ? std::to_string(user) : shown(name) + " (" + std::to_string(user) + ")";
 }
 
-// Who may write the file: the permissions and the owner where the system
-// has them, else the read-only attribute.
+}  // namespace
+
 std::string accessOf(const sys::EntryStatus& entry, const CheckedUser& user) {
     if (entry.permissions < 0) return entry.anyWriteBit ? "not read-only" : "read-only (attrib -r clears that)";
     char mode[16];
@@ -31,8 +25,6 @@ std::string accessOf(const sys::EntryStatus& entry, const CheckedUser& user) {
     const std::string checkedAs = user.user < 0 ? userLabel(sys::currentUser()) : user.name;
     return std::string("mode ") + mode + ", owner " + userId(entry.owner) + ", checked as " + checkedAs;
 }
-
-}  // namespace
 
 std::string accessProblem(const std::string& path, const sys::EntryStatus& entry, const CheckedUser& user) {
     // A file without any write bit is read-only for every user, root too,
@@ -93,84 +85,6 @@ const char* kindName(sys::EntryKind kind) {
         break;
     }
     return "neither a regular file nor a device";
-}
-
-std::optional<LockTarget> checkPhoneList(CheckReport& report, const CheckedUser& user, std::string_view phone) {
-    const std::string name = kPhoneListName;
-    const std::string path = hostPath(name);
-    if (const std::string problem = changeableProblem(path); !problem.empty()) {
-        report.problem(name + ": " + problem + "; every run fails");
-        return std::nullopt;
-    }
-    const sys::EntryStatus entry = sys::entryStatus(path);
-    if (entry.unreachable) {
-        report.problem(name + (entry.isLink ? ": a link to " + quoted(entry.linkTarget) + ", which" : "") +
-                       " lies beyond a directory this user may not search; every run fails: let the host's user "
-                       "search it (chmod +x)");
-        return std::nullopt;
-    }
-    if (entry.isLink && entry.kind == sys::EntryKind::Missing) {
-        report.problem(name + ": a link to " + quoted(entry.linkTarget) +
-                       ", which does not exist; every run fails until it does: create the shared list there "
-                       "(touch it) or mend the link");
-        return std::nullopt;
-    }
-    if (entry.isLink) report.note(name + ": a link to " + quoted(entry.linkTarget) + ", a list shared through it");
-    if (entry.kind == sys::EntryKind::Missing) {
-        const std::string problem = creationProblem(".", user);
-        if (problem.empty()) {
-            report.ok(name +
-                      ": not there yet; the first run creates it in this directory, a list of this node's "
-                      "own");
-            return LockTarget{hostPath(kConfigurationName), "this directory"};
-        }
-        report.problem(name + ": " + problem + ", so no run can create it; give the host's user the directory");
-        return std::nullopt;
-    }
-    if (entry.kind != sys::EntryKind::Regular) {
-        report.problem(name + ": " + kindName(entry.kind) + ", not a regular file; every run fails");
-        return std::nullopt;
-    }
-    // Nodes share a list through a symbolic link or through hard links
-    // (the way on Windows), which give the one file several names.
-    if (!entry.isLink && entry.names > 1) {
-        report.note(name + ": a file of this directory with " + std::to_string(entry.names) +
-                    " names (hard links), a list shared through them");
-    } else if (!entry.isLink) {
-        report.note(name + ": a file of this directory, shared with no other directory");
-    }
-    if (const std::string problem = accessProblem(path, entry, user); problem.empty()) {
-        report.ok(name + ": writable by " + user.name + " (" + accessOf(entry, user) + ")");
-    } else {
-        report.problem(name + ": " + problem + "; every run fails: let the host's user write it");
-    }
-
-    ListHealth health;
-    try {
-        health = examineList(name, phone);
-    } catch (const FileFailure&) {
-        report.problem(name + ": cannot be read; every run fails");
-        return std::nullopt;
-    }
-    report.ok(name + ": " + std::to_string(health.size) + " bytes, " + std::to_string(health.records) +
-              (health.records == 1 ? " record" : " records"));
-    for (const std::string& fault : hidingFaults(name, health)) report.problem(fault);
-    if (health.unterminatedLastLine) {
-        report.problem(name +
-                       ": the last line has no line end (a record cut off by a crash or a full disk, or a hand "
-                       "edit): check that line and end it with CR LF");
-    }
-    if (health.zeroRun >= 0) {
-        report.problem(name + ": " + std::to_string(health.zeroRunLength) + " zero bytes from byte " +
-                       std::to_string(health.zeroRun) +
-                       "; what stood there is lost (a crash or a full disk while writing): look at it and remove them");
-    }
-    if (health.strayZeros > 0) {
-        report.note(name + ": " + std::to_string(health.strayZeros) + " zero bytes in runs shorter than " +
-                    std::to_string(kZeroRegionMinimum) + ", the first at byte " +
-                    std::to_string(health.firstStrayZero) + "; the runs drop them and read the records around them");
-    }
-    return LockTarget{path, name, health.phoneListed};
 }
 
 void checkRecordFile(CheckReport& report, const char* role, const std::string& path, const CheckedUser& user) {

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "io/System.h"
 #include "setup/CheckReport.h"
@@ -12,6 +10,10 @@ namespace kestran {
 
 /// What a finding calls a kind of entry ("a directory", "a device", ...).
 const char* kindName(sys::EntryKind kind);
+
+/// Who may write the file: the permissions and the owner where the system
+/// has them, else the read-only attribute.
+std::string accessOf(const sys::EntryStatus& entry, const CheckedUser& user);
 
 /// Why no run of the user may open the existing file to read and write it,
 /// as runs open an offender file or the list; empty when one may.
@@ -28,13 +30,6 @@ struct LockTarget {
     std::string label;        ///< what the findings call it
     bool phoneListed = true;  ///< false where no line of the list holds the phone looked for
 };
-
-/// Reports the phone list of this directory: a link and where it leads,
-/// whether it is there or may be created, whether the user may write it,
-/// its records and the faults in its bytes, looking for the phone in it
-/// unless that is empty. Returns where the lock can be tested, or nothing
-/// where it cannot.
-std::optional<LockTarget> checkPhoneList(CheckReport& report, const CheckedUser& user, std::string_view phone = {});
 
 /// Reports whether an offender file (role: "name list", ...) is there or
 /// may be created, takes records and may be written by the user.

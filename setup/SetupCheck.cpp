@@ -14,6 +14,7 @@
 #include "io/TextFile.h"
 #include "setup/CheckReport.h"
 #include "setup/FileChecks.h"
+#include "setup/ListFindings.h"
 #include "setup/FileSystemCheck.h"
 #include "setup/LockCheck.h"
 #include "setup/TextShape.h"
@@ -266,7 +267,9 @@ int runSetupCheck() {
             checkedUser(report, state == ConfigState::Loaded ? hostPaths[1] : std::nullopt, acting);
         CheckedCaller caller;
         if (state == ConfigState::Loaded) caller = checkDropFile(report, config, hostPaths[1]);
-        if (const std::optional<LockTarget> target = checkPhoneList(report, user, caller ? caller->phone : "")) {
+        const ListFindings list = phoneListFindings(user, caller ? caller->phone : "");
+        for (const Finding& finding : list.findings) report.add(finding);
+        if (const std::optional<LockTarget>& target = list.lockTarget) {
             // A number no line holds is new, which the check does not say.
             if (caller && target->phoneListed &&
                 sys::entryStatus(hostPath(kPhoneListName)).kind == sys::EntryKind::Regular)

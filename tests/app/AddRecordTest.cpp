@@ -176,8 +176,8 @@ TEST(AddRecord, RefusesWithOneLineAndLeavesEveryFileAsItWas) {
          "kestran: KESTRAN.DAT: not writable ("},
         {"a link to no list", kAddBob, "-",
          [](const Sandbox& board) { fs::create_symlink("SHARED/KESTRAN.DAT", board.at("KESTRAN.DAT")); },
-         "kestran: KESTRAN.DAT: a link to \"SHARED/KESTRAN.DAT\", which does not exist: create the shared list "
-         "there (touch it) or mend the link; nothing added\n",
+         "kestran: KESTRAN.DAT: a link to \"SHARED/KESTRAN.DAT\", which does not exist; every run fails until it "
+         "does: create the shared list there (touch it) or mend the link; nothing added\n",
          true},
         {"a directory", kAddBob, "-", [](const Sandbox& board) { board.write("KESTRAN.DAT/x", "x"); },
          "kestran: KESTRAN.DAT: a directory, not a regular file; every run fails; nothing added\n"},

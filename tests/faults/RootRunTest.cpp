@@ -254,7 +254,7 @@ TEST(RootRuns, AddAndCheckAsRootActAsTheNodeAndSayWhatRootsNodeRefuses) {
     EXPECT_EQ(refused.exitStatus, 1);
     EXPECT_EQ(refused.errors,
               "kestran: KESTRAN.DAT: reached through USER, which belongs to user 4242, and a run as root follows no "
-              "path that another user may change; nothing added\n");
+              "path that another user may change; every run fails; nothing added\n");
 
     const auto before = rootsBoard.files();
     const WriteWatch watch({rootsBoard.path(), rootsBoard.at("USER"), "/dev/full"});
