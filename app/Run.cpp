@@ -23,6 +23,10 @@ constexpr const char* kContact = " - kestran@example.org";
 constexpr const char* kCheckingLine = "CHECKING FOR DUPE ACCOUNT.......";
 constexpr const char* kPerfectExecution = "PERFECT EXECUTION!";
 
+constexpr const char* kNewNumberLine = "NO DUPLICATE NUMBER FOUND.... ADDING NUMBER TO KESTRAN.DAT";
+constexpr const char* kKnownCallerLine = "KNOWN CALLER.... NUMBER ALREADY IN KESTRAN.DAT";
+constexpr const char* kDuplicateWarning = "DUPLICATE PHONE NUMBER!! SECOND ACCOUNT WILL BE TERMINATED!!";
+
 constexpr const char* kConfigurationMissing = "KESTRAN.CFG NOT FOUND IN CURRENT DIRECTORY!!!";
 // Both name the drop file by its format: TRIBBS.SYS, DOOR.SYS, or the
 // configured name of a format without a phone.
@@ -57,6 +61,21 @@ void showHeader(Console& console) {
     console.writeLine(std::string(77, '='));
     console.setColour(pc::kWhite, pc::kBlack);
     console.writeLine(kCheckingLine);
+}
+
+// The line the list's outcome is shown by, once the list has been read and
+// written.
+void showOutcome(Console& console, const Outcome& outcome) {
+    if (outcome.kind == Outcome::Duplicate) {
+        console.setColour(pc::kRed, pc::kBlack);
+        console.writeLine("");
+        console.writeLine(kDuplicateWarning);
+        console.writeLine("");
+        return;
+    }
+    console.writeLine("");
+    console.setColour(pc::kLightCyan, pc::kBlack);
+    console.writeLine(outcome.kind == Outcome::NewNumber ? kNewNumberLine : kKnownCallerLine);
 }
 
 void showSuccessTail(Console& console) {
@@ -144,7 +163,8 @@ void runKestran() noexcept {
         if (!carriesNumber(caller.phone)) {
             showNoNumber(console, dropFileWord);
         } else {
-            Outcome outcome = checkAndRecord(caller, console);
+            const Outcome outcome = lookUpAndRecord(caller, Recording::NewNumber);
+            showOutcome(console, outcome);
             if (outcome.kind == Outcome::Duplicate) {
                 // Each record is a phase of its own, so that a failure names its file.
                 phase = FailurePhase::NameList;

@@ -10,14 +10,6 @@
 
 namespace kestran {
 
-namespace {
-
-constexpr const char* kNewNumberLine = "NO DUPLICATE NUMBER FOUND.... ADDING NUMBER TO KESTRAN.DAT";
-constexpr const char* kKnownCallerLine = "KNOWN CALLER.... NUMBER ALREADY IN KESTRAN.DAT";
-constexpr const char* kDuplicateWarning = "DUPLICATE PHONE NUMBER!! SECOND ACCOUNT WILL BE TERMINATED!!";
-
-}  // namespace
-
 Outcome lookUpCaller(TextFile& list, const CallerInfo& caller, RestOfList rest) {
     std::optional<std::string> first = scanForPhone(list, caller.phone);
     if (!first) return {Outcome::NewNumber, {}};
@@ -69,22 +61,6 @@ Outcome lookUpAndRecord(const CallerInfo& caller, Recording recording) {
         list.writeLine(recordLineFor(caller));
     }
     list.close();
-    return outcome;
-}
-
-Outcome checkAndRecord(const CallerInfo& caller, Console& console) {
-    Outcome outcome = lookUpAndRecord(caller, Recording::NewNumber);
-
-    if (outcome.kind == Outcome::Duplicate) {
-        console.setColour(pc::kRed, pc::kBlack);
-        console.writeLine("");
-        console.writeLine(kDuplicateWarning);
-        console.writeLine("");
-        return outcome;
-    }
-    console.writeLine("");
-    console.setColour(pc::kLightCyan, pc::kBlack);
-    console.writeLine(outcome.kind == Outcome::NewNumber ? kNewNumberLine : kKnownCallerLine);
     return outcome;
 }
 

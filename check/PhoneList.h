@@ -3,7 +3,6 @@
 #include <string>
 
 #include "check/DropFile.h"
-#include "io/Console.h"
 
 namespace kestran {
 
@@ -46,10 +45,5 @@ enum class Recording { NewNumber, AllButReturningMember };
 /// meanwhile has been read too. Throws FileFailure when the list cannot be
 /// read or written; nothing is added then.
 Outcome lookUpAndRecord(const CallerInfo& caller, Recording recording);
-
-/// Looks for the caller's number in the phone list, creating the list when
-/// it is missing; a new number is appended as a record. Shows the outcome
-/// lines; throws FileFailure when the list cannot be read or written.
-Outcome checkAndRecord(const CallerInfo& caller, Console& console);
 
 }  // namespace kestran
