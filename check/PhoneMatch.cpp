@@ -47,6 +47,8 @@ std::string recordFor(const CallerInfo& caller) {
     return caller.phone + " " + caller.name + std::string(kCallingFrom) + caller.location;
 }
 
+std::string recordStartFor(const CallerInfo& caller) { return recordFor({caller.name, caller.phone, ""}); }
+
 std::string recordLineFor(const CallerInfo& caller) {
     std::string record = recordFor(caller);
     if (record.size() > TextFile::kMaxLineLength) record.resize(TextFile::kMaxLineLength);
@@ -56,7 +58,7 @@ std::string recordLineFor(const CallerInfo& caller) {
 std::size_t strayCallingFrom(const CallerInfo& caller) {
     const std::string record = upperCaseAscii(recordFor(caller));
     const std::string phrase = upperCaseAscii(kCallingFrom);
-    const std::size_t between = caller.phone.size() + 1 + caller.name.size();
+    const std::size_t between = recordStartFor(caller).size() - kCallingFrom.size();
     for (std::size_t at = record.find(phrase); at != std::string::npos; at = record.find(phrase, at + 1))
         if (at != between) return at;
     return std::string_view::npos;
@@ -68,8 +70,7 @@ OwnRecordTest::OwnRecordTest(const CallerInfo& caller) : record_(withoutNuls(upp
     const std::string phrase = upperCaseAscii(kCallingFrom);
     // Her name is read back from a line only where it does not hold the
     // phrase, not even with the space that follows it.
-    if ((name + phrase).find(phrase) == name.size())
-        start_ = withoutNuls(upperCaseAscii(caller.phone)) + " " + name + phrase;
+    if ((name + phrase).find(phrase) == name.size()) start_ = withoutNuls(upperCaseAscii(recordStartFor(caller)));
 }
 
 bool OwnRecordTest::isOwnRecord(std::string_view line) const {

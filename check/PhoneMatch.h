@@ -32,6 +32,10 @@ inline constexpr std::string_view kCallingFrom = " Calling From ";
 /// name, " Calling From " and the place, however long.
 std::string recordFor(const CallerInfo& caller);
 
+/// The start of the caller's record, up to where the place begins: her
+/// phone, a space, her name and " Calling From ", as recordFor lays it out.
+std::string recordStartFor(const CallerInfo& caller);
+
 /// The record as a run appends it: recordFor cut at the line limit, since a
 /// longer line could not be read back. The phone comes first, so it stays.
 std::string recordLineFor(const CallerInfo& caller);

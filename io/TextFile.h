@@ -41,6 +41,14 @@ public:
     /// How far from the end appending looks for a Ctrl-Z to write over.
     static constexpr std::int64_t kAppendTailSize = 128;
 
+    /// Where the bytes begin that appending to a file of that size looks
+    /// for a Ctrl-Z in: a record goes over the first Ctrl-Z from there on,
+    /// else after the last byte. A Ctrl-Z before it ends every read short
+    /// of the record.
+    static constexpr std::int64_t appendTailStart(std::int64_t size) {
+        return size > kAppendTailSize ? size - kAppendTailSize : 0;
+    }
+
     /// The most a read takes from the file at once. Large reads keep a scan
     /// of a big phone list close to the speed of the disk cache, while the
     /// memory used stays fixed whatever the file's size; a quarter of a

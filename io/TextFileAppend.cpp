@@ -15,10 +15,11 @@ namespace kestran {
 void TextFile::findAppendPosition(std::int64_t size) {
     // One byte more than the Ctrl-Z is looked for in: the byte before the
     // position, which tells whether the record starts a line of its own.
-    const std::int64_t tailStart = std::max<std::int64_t>(0, size - kAppendTailSize - 1);
+    const std::int64_t searchFrom = appendTailStart(size);
+    const std::int64_t tailStart = std::max<std::int64_t>(0, searchFrom - 1);
     char tail[kAppendTailSize + 1];
     const std::size_t got = readTail(tail, static_cast<std::size_t>(size - tailStart), tailStart);
-    const char* searchStart = tail + std::min<std::size_t>(got, size > kAppendTailSize ? 1 : 0);
+    const char* searchStart = tail + std::min<std::size_t>(got, static_cast<std::size_t>(searchFrom - tailStart));
     const char* ctrlZ = std::find(searchStart, static_cast<const char*>(tail + got), kCtrlZ);
     writePosition_ = tailStart + (ctrlZ - tail);
     startsLine_ = ctrlZ == tail || isLineEnd(ctrlZ[-1]);

@@ -26,7 +26,7 @@ const char* findNulOrCtrlZ(const char* p, const char* stop) { return std::find_i
 class ByteFacts {
 public:
     ByteFacts(ListHealth& health, std::int64_t size)
-        : health_(health), tailStart_(std::max<std::int64_t>(0, size - TextFile::kAppendTailSize)) {}
+        : health_(health), tailStart_(TextFile::appendTailStart(size)) {}
 
     // A piece that holds no NUL or Ctrl-Z.
     void plain(std::string_view bytes) {
@@ -52,9 +52,7 @@ public:
             }
             endZeros();
             if (firstCtrlZ_ < 0) firstCtrlZ_ = at;
-            // Appending writes over the first Ctrl-Z in the tail, or after
-            // the last byte; a Ctrl-Z before the tail ends every read short
-            // of both.
+            // Where appending writes (TextFile::appendTailStart).
             if (at >= tailStart_) appendPositionFound_ = true;
             if (!appendPositionFound_) lastByteBeforeAppend_ = kCtrlZ;
             ++p;
