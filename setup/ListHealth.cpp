@@ -25,8 +25,7 @@ const char* findNulOrCtrlZ(const char* p, const char* stop) { return std::find_i
 // What the bytes themselves say, taken in file order, piece by piece.
 class ByteFacts {
 public:
-    ByteFacts(ListHealth& health, std::int64_t size)
-        : health_(health), tailStart_(TextFile::appendTailStart(size)) {}
+    ByteFacts(ListHealth& health, std::int64_t size) : health_(health), tailStart_(TextFile::appendTailStart(size)) {}
 
     // A piece that holds no NUL or Ctrl-Z.
     void plain(std::string_view bytes) {
