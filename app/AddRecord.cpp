@@ -6,7 +6,7 @@
 #include "check/PhoneList.h"
 #include "check/PhoneMatch.h"
 #include "check/SafeText.h"
-#include "io/DosBytes.h"
+#include "search/TextBytes.h"
 #include "io/FileFailure.h"
 #include "io/Signals.h"
 #include "io/System.h"

@@ -1,8 +1,8 @@
 #include "check/DropFile.h"
 
-#include "check/PhoneMatch.h"
 #include "io/HostPath.h"
 #include "io/TextFile.h"
+#include "search/TextBytes.h"
 
 namespace kestran {
 
@@ -19,8 +19,6 @@ struct DropFileLayout {
 
 constexpr DropFileLayout kTribbsSys{10, 2, 8, 9};
 constexpr DropFileLayout kDoorSys{12, 10, 12, 11};
-
-bool isAsciiLetterOrDigit(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
 // DORINFO1.DEF, DORINFOA.DEF, and from node 10 on DORINFO10.DEF up to
 // DORINFO255.DEF: one to three letters or digits between the stem and the

@@ -1,6 +1,6 @@
 #include "check/NoticeForm.h"
 
-#include "check/PhoneMatch.h"
+#include "search/TextBytes.h"
 #include "io/HostPath.h"
 
 namespace kestran {

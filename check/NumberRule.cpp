@@ -2,15 +2,9 @@
 
 #include <algorithm>
 
+#include "search/TextBytes.h"
+
 namespace kestran {
-
-namespace {
-
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-}  // namespace
 
 bool isPlaceholderPhone(std::string_view phone) {
     // No real telephone number is all zeros, one digit over the length of a
@@ -37,8 +31,7 @@ bool isPlaceholderPhone(std::string_view phone) {
 }
 
 bool carriesNumber(std::string_view phone) {
-    const bool holdsLetterOrDigit =
-        std::any_of(phone.begin(), phone.end(), [](char c) { return isAsciiLetter(c) || isAsciiDigit(c); });
+    const bool holdsLetterOrDigit = std::any_of(phone.begin(), phone.end(), isAsciiLetterOrDigit);
     return holdsLetterOrDigit && !isPlaceholderPhone(phone);
 }
 

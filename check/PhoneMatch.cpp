@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "io/DosBytes.h"
+#include "search/TextBytes.h"
 #include "io/TextFile.h"
 #include "search/Search.h"
 
@@ -28,12 +28,6 @@ bool beginsWith(std::string_view line, std::string_view upperStart) {
 }
 
 }  // namespace
-
-std::string upperCaseAscii(std::string_view bytes) {
-    std::string upper(bytes);
-    for (char& c : upper) c = upperAscii(c);
-    return upper;
-}
 
 std::size_t findUpperCased(std::string_view text, std::string_view upperPhone) {
     if (upperPhone.empty()) return 0;

@@ -14,9 +14,6 @@ namespace kestran {
 
 class TextFile;
 
-/// The bytes with a to z turned to A to Z and every other byte unchanged.
-std::string upperCaseAscii(std::string_view bytes);
-
 /// Where the upper-cased phone first occurs in the upper-cased text, or
 /// std::string_view::npos; an empty phone occurs at 0.
 std::size_t findUpperCased(std::string_view text, std::string_view upperPhone);

@@ -4,17 +4,16 @@
 
 #include "io/FileFailure.h"
 #include "io/System.h"
+#include "search/TextBytes.h"
 
 namespace kestran {
 
 namespace {
 
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
     return true;
 }
 
@@ -31,8 +30,7 @@ std::optional<std::string> caseInsensitiveEntry(const std::string& directory, st
 }  // namespace
 
 std::string_view withoutDrive(std::string_view dosName) {
-    const bool hasDrive = dosName.size() >= 2 && dosName[1] == ':' && asciiLower(dosName[0]) >= 'a' &&
-                          asciiLower(dosName[0]) <= 'z';
+    const bool hasDrive = dosName.size() >= 2 && dosName[1] == ':' && isAsciiLetter(dosName[0]);
     return hasDrive ? dosName.substr(2) : dosName;
 }
 

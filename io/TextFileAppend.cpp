@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "io/DosBytes.h"
+#include "search/TextBytes.h"
 #include "io/FileFailure.h"
 #include "io/Signals.h"
 #include "io/System.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "io/DosBytes.h"
+#include "search/TextBytes.h"
 #include "io/FileFailure.h"
 #include "io/System.h"
 #include "search/Search.h"

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <type_traits>
 
-#include "io/DosBytes.h"
+#include "search/TextBytes.h"
 #include "search/CpuFeatures.h"
 #include "search/Search.h"
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "io/DosBytes.h"
+#include "search/TextBytes.h"
 #include "search/ByteChunk.h"
 
 namespace kestran {

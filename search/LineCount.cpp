@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "io/DosBytes.h"
+#include "search/TextBytes.h"
 #include "search/ByteChunk.h"
 
 namespace kestran {

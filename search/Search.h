@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "io/DosBytes.h"
+#include "search/TextBytes.h"
 
 // The fast searches, many bytes at a time: of a phone in the phone list
 // (for check/PhoneMatch), of the bytes that end a line for the line reader
@@ -14,15 +14,9 @@
 
 namespace kestran {
 
-/// The byte with a to z turned to A to Z.
-inline char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-/// True for A to Z.
-inline bool isUpperLetter(char c) { return c >= 'A' && c <= 'Z'; }
-
 /// True for an upper-cased byte that a number is made of, as opposed to its
 /// separators.
-inline bool isLetterOrDigit(char upper) { return isUpperLetter(upper) || (upper >= '0' && upper <= '9'); }
+inline bool isLetterOrDigit(char upper) { return isUpperLetter(upper) || isAsciiDigit(upper); }
 
 /// Which of the phone's bytes are tested at every place before the phone is
 /// compared there whole.

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "check/PhoneMatch.h"
-#include "io/DosBytes.h"
+#include "search/TextBytes.h"
 #include "io/FileFailure.h"
 #include "io/HostPath.h"
 #include "io/OwnedFile.h"

@@ -7,7 +7,7 @@
 #include "check/DropFile.h"
 #include "check/NumberRule.h"
 #include "check/PhoneList.h"
-#include "check/PhoneMatch.h"
+#include "search/TextBytes.h"
 #include "check/SafeText.h"
 #include "io/FileFailure.h"
 #include "io/HostPath.h"
@@ -117,9 +117,8 @@ void checkPhone(CheckReport& report, const std::string& phone) {
     const std::string label = "phone " + quoted(phone);
     int digits = 0, lettersAndDigits = 0;
     for (const char c : phone) {
-        const bool digit = c >= '0' && c <= '9';
-        digits += digit;
-        lettersAndDigits += digit || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        digits += isAsciiDigit(c);
+        lettersAndDigits += isAsciiLetterOrDigit(c);
     }
     if (isPlaceholderPhone(phone)) {
         report.problem(label +
@@ -142,7 +141,7 @@ void checkPhone(CheckReport& report, const std::string& phone) {
 // hosts' code page.
 void checkName(CheckReport& report, const std::string& name) {
     for (const char c : name)
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80) return;
+        if (isAsciiLetter(c) || static_cast<unsigned char>(c) >= 0x80) return;
     report.note("name " + quoted(name) + ": no letter in it; the drop file's layout may be wrong");
 }
 

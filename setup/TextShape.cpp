@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "io/DosBytes.h"
+#include "search/TextBytes.h"
 #include "io/FileFailure.h"
 #include "io/HostPath.h"
 #include "io/OwnedFile.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz/DosTextModel.h"
-#include "io/DosBytes.h"
+#include "search/TextBytes.h"
 #include "search/Search.h"
 
 namespace kestran {
