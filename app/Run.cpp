@@ -139,11 +139,11 @@ void showCredits(Console& console) {
 
 }  // namespace
 
-void runKestran() noexcept {
+void runCallerCheck() noexcept {
     // Before any file is opened; root that could not become the node's
     // owner reads nothing there.
     const bool mayGoOn = sys::actAsNodeOwner() != sys::NodeUser::Failed;
-    ignoreInterruptions();
+    ignoreInterruptionsAndHandleTermination();
     Console console;
 
     FailurePhase phase = FailurePhase::Configuration;

@@ -52,6 +52,6 @@ int main(int argc, char** argv) {
         kestran::showUnknownOption(first);
         return 0;
     }
-    kestran::runKestran();
+    kestran::runCallerCheck();
     return 0;
 }

@@ -127,7 +127,7 @@ void scanList(benchmark::State& state, const char* phone) {
     const std::string& path = listFiles().path(static_cast<std::size_t>(state.range(0)), state.range(1) != 0);
     for (auto _ : state) {
         TextFile file = TextFile::openForReading(path);
-        benchmark::DoNotOptimize(scanForPhone(file, phone));
+        benchmark::DoNotOptimize(readToLineWithPhone(file, phone));
         file.close();
     }
     setBytes(state, path);

@@ -10,8 +10,8 @@
 
 namespace kestran {
 
-Outcome lookUpCaller(TextFile& list, const CallerInfo& caller, RestOfList rest) {
-    std::optional<std::string> first = scanForPhone(list, caller.phone);
+Outcome readOutcome(TextFile& list, const CallerInfo& caller, RestOfList rest) {
+    std::optional<std::string> first = readToLineWithPhone(list, caller.phone);
     if (!first) return {Outcome::NewNumber, {}};
     // A member logs on again and again: her own record, as a run wrote it,
     // is not a second account. The place after it may change (members move).
@@ -23,7 +23,7 @@ Outcome lookUpCaller(TextFile& list, const CallerInfo& caller, RestOfList rest) 
     // holding the number can be hers. Where the rest cannot be read, the
     // duplicate stands as found, unless the rest must be read.
     try {
-        while (std::optional<std::string> next = scanForPhone(list, caller.phone))
+        while (std::optional<std::string> next = readToLineWithPhone(list, caller.phone))
             if (own.isOwnRecord(*next)) return {Outcome::ReturningMember, {}};
     } catch (const FileFailure&) {
         if (rest == RestOfList::MustBeRead) throw;
@@ -38,7 +38,7 @@ Outcome lookUpAndRecord(const CallerInfo& caller, Recording recording) {
     // others appended since its scan by the same rules, so that no two
     // nodes record one new number and a record added meanwhile counts as
     // any other.
-    TextFile list = TextFile::openForScanning(kPhoneListName);
+    TextFile list = TextFile::openOrCreateLockedForScanning(kPhoneListName);
     // A record added beside another account's must stand where the runs
     // read: past a line they cannot read, it would never make its caller a
     // returning member.
@@ -47,12 +47,12 @@ Outcome lookUpAndRecord(const CallerInfo& caller, Recording recording) {
     auto writes = [addsBesideOthers](const Outcome& found) {
         return found.kind == Outcome::NewNumber || (addsBesideOthers && found.kind == Outcome::Duplicate);
     };
-    Outcome outcome = lookUpCaller(list, caller, rest);
+    Outcome outcome = readOutcome(list, caller, rest);
     if (writes(outcome)) {
         list.lockForAppending();
         // What came since decides where the scan found nothing; after a
         // duplicate, only the caller's own record can change the answer.
-        Outcome since = lookUpCaller(list, caller, rest);
+        Outcome since = readOutcome(list, caller, rest);
         if (outcome.kind == Outcome::NewNumber || since.kind == Outcome::ReturningMember) outcome = std::move(since);
     }
     if (writes(outcome)) {

@@ -31,7 +31,7 @@ enum class RestOfList { MayFail, MustBeRead };
 /// read, the list has been read to its end. Throws FileFailure when the list
 /// cannot be read before a line holds the number, or after it where the
 /// rest must be read.
-Outcome lookUpCaller(TextFile& list, const CallerInfo& caller, RestOfList rest = RestOfList::MayFail);
+Outcome readOutcome(TextFile& list, const CallerInfo& caller, RestOfList rest = RestOfList::MayFail);
 
 /// Which outcomes of a look-up add the caller's record to the list: a run
 /// adds new numbers; the sysop accepts a caller whose number another

@@ -100,7 +100,7 @@ std::size_t PhoneFinder::inRun(std::string_view lines) {
     return found;
 }
 
-std::optional<std::string> scanForPhone(TextFile& list, std::string_view phone) {
+std::optional<std::string> readToLineWithPhone(TextFile& list, std::string_view phone) {
     PhoneFinder finder(phone);
     // Set when the next line holds a NUL or Ctrl-Z and so is read alone.
     bool readNextAlone = !finder.searchesRuns();

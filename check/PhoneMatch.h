@@ -62,7 +62,7 @@ private:
     std::string record_;  // the whole of recordLineFor, upper-cased, as the list holds it
 };
 
-/// The phone looked for in a list piece by piece, as scanForPhone reads it:
+/// The phone looked for in a list piece by piece, as readToLineWithPhone reads it:
 /// in whole runs of lines (TextFile::nextRun) where the phone is free of
 /// line-end, NUL and Ctrl-Z bytes, else only in lines read alone.
 class PhoneFinder {
@@ -91,6 +91,6 @@ private:
 /// Reads the list line by line from its read position until a line matches
 /// the phone (that line as readLine gives it, the list then read just past
 /// it) or the data ends (nothing). Throws FileFailure where readLine would.
-std::optional<std::string> scanForPhone(TextFile& list, std::string_view phone);
+std::optional<std::string> readToLineWithPhone(TextFile& list, std::string_view phone);
 
 }  // namespace kestran

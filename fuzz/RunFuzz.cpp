@@ -205,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     require(::ftruncate(STDOUT_FILENO, 0) == 0 && ::lseek(STDOUT_FILENO, 0, SEEK_SET) == 0);
 
-    kestran::runKestran();
+    kestran::runCallerCheck();
 
     std::optional<std::string> after[5];
     for (int i = 0; i < 5; ++i) after[i] = readFile(kFiles[i]);

@@ -28,7 +28,7 @@ void onTermination() {
 
 }  // namespace
 
-void ignoreInterruptions() noexcept {
+void ignoreInterruptionsAndHandleTermination() noexcept {
     sys::ignoreInterruptions();
     sys::onTerminationRequest(onTermination);
 }

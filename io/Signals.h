@@ -11,7 +11,7 @@ namespace kestran {
 /// the file work half way or holds a lock for ever. A request to end the
 /// process (SIGTERM, or a closed console window on Windows) still ends the
 /// run, with status 0 like every other run.
-void ignoreInterruptions() noexcept;
+void ignoreInterruptionsAndHandleTermination() noexcept;
 
 /// While one lives, a request to end waits: it ends the run only once the object
 /// is gone, so that a record being written is whole (or put back) first.

@@ -24,7 +24,7 @@ TextFile TextFile::openForReading(std::string_view name) { return open(name, Use
 
 TextFile TextFile::openForAppending(std::string_view name) { return open(name, Use::Append); }
 
-TextFile TextFile::openForScanning(std::string_view name) { return open(name, Use::Scan); }
+TextFile TextFile::openOrCreateLockedForScanning(std::string_view name) { return open(name, Use::Scan); }
 
 TextFile TextFile::open(std::string_view name, Use use) {
     std::string path;

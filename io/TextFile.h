@@ -70,7 +70,7 @@ public:
     /// runs reading it at the same time hold side by side: for a file whose
     /// reader decides what to append, which calls lockForAppending before
     /// it writes.
-    static TextFile openForScanning(std::string_view name);
+    static TextFile openOrCreateLockedForScanning(std::string_view name);
 
     TextFile(TextFile&&) noexcept = default;
     TextFile& operator=(TextFile&&) noexcept = default;
@@ -117,7 +117,7 @@ public:
     /// next byte to read (of the Ctrl-Z, where one ended the data).
     std::int64_t position() const { return bufferStart_ + static_cast<std::int64_t>(begin_); }
 
-    /// For a file from openForScanning whose data has ended: trades the
+    /// For a file from openOrCreateLockedForScanning whose data has ended: trades the
     /// shared lock for the exclusive one and goes back to where the data
     /// ended, so that reading goes on, by the same rules, with what other
     /// runs appended meanwhile (over a Ctrl-Z where the data ended at one
@@ -129,7 +129,7 @@ public:
     void writeLine(std::string_view bytes);
 
     /// Writes the record and releases the file, which is released even when
-    /// the write fails; a record on a file from openForScanning without
+    /// the write fails; a record on a file from openOrCreateLockedForScanning without
     /// lockForAppending fails. A record that cannot be written whole is taken out
     /// again as far as it ends the file: a regular file is put back as it
     /// was, but for lines another writer appended meanwhile, which stay.

@@ -39,9 +39,16 @@ const std::string& configuredName(const Config& config, int line) {
     }
 }
 
-// Where each configured name leads on this host; nothing for a name that
-// cannot be looked up, which the configuration's findings already said.
-using HostPaths = std::optional<std::string>[5];
+// Where each configured name leads on this host, by the line of the
+// configuration that names it (1 to 4); nothing for a name that cannot be
+// looked up, which the configuration's findings already said.
+class HostPaths {
+public:
+    std::optional<std::string>& ofLine(int line) { return paths_[line - 1]; }
+
+private:
+    std::optional<std::string> paths_[4];
+};
 
 enum class ConfigState { Missing, Short, Loaded };
 
@@ -96,8 +103,8 @@ ConfigState checkConfiguration(CheckReport& report, Config& config, HostPaths& h
             continue;
         }
         try {
-            hostPaths[line] = hostPath(name);
-            report.ok(label + quoted(name) + " is " + shown(*hostPaths[line]));
+            hostPaths.ofLine(line) = hostPath(name);
+            report.ok(label + quoted(name) + " is " + shown(*hostPaths.ofLine(line)));
             if (line == 1 && (name.back() == ' ' || name.back() == '.')) {
                 report.note(label + "ends in spaces or dots, which Windows drops from a name: it opens and reads " +
                             quoted(name.substr(0, name.find_last_not_of(" .") + 1)) +
@@ -230,7 +237,7 @@ void checkCallerOnList(CheckReport& report, const CallerInfo& caller) {
     Outcome outcome;
     try {
         TextFile list = TextFile::openForReading(kPhoneListName);
-        outcome = lookUpCaller(list, caller);
+        outcome = readOutcome(list, caller);
     } catch (const FileFailure&) {
         return;
     }
@@ -263,9 +270,9 @@ int runSetupCheck() {
         const ConfigState state = checkConfiguration(report, config, hostPaths);
         if (state == ConfigState::Missing) return report.finish();
         const CheckedUser user =
-            checkedUser(report, state == ConfigState::Loaded ? hostPaths[1] : std::nullopt, acting);
+            checkedUser(report, state == ConfigState::Loaded ? hostPaths.ofLine(1) : std::nullopt, acting);
         CheckedCaller caller;
-        if (state == ConfigState::Loaded) caller = checkDropFile(report, config, hostPaths[1]);
+        if (state == ConfigState::Loaded) caller = checkDropFile(report, config, hostPaths.ofLine(1));
         const ListFindings list = phoneListFindings(user, caller ? caller->phone : "");
         for (const Finding& finding : list.findings) report.add(finding);
         if (const std::optional<LockTarget>& target = list.lockTarget) {
@@ -278,9 +285,9 @@ int runSetupCheck() {
         }
         if (state == ConfigState::Loaded) {
             for (int line = 2; line <= 4; ++line)
-                if (hostPaths[line]) {
-                    checkRecordFile(report, kRoles[line - 1], *hostPaths[line], user);
-                    checkFileSystem(report, std::string(kRoles[line - 1]) + " " + *hostPaths[line], *hostPaths[line]);
+                if (const std::optional<std::string>& path = hostPaths.ofLine(line)) {
+                    checkRecordFile(report, kRoles[line - 1], *path, user);
+                    checkFileSystem(report, std::string(kRoles[line - 1]) + " " + *path, *path);
                 }
         }
     } catch (const FileFailure& failure) {

@@ -99,7 +99,7 @@ ScanResult scanFast(const std::string& path, const std::string& phone) {
     TextFile list = TextFile::openForReading(path);
     std::optional<std::string> matched;
     try {
-        matched = scanForPhone(list, phone);
+        matched = readToLineWithPhone(list, phone);
         if (!matched) return {ScanResult::End::NewNumber, {}, {}};
     } catch (const FileFailure&) {
         return {ScanResult::End::TooLong, {}, {}};
@@ -392,7 +392,7 @@ std::string standingFast(const std::string& path, const std::string& phone, cons
     TextFile list = TextFile::openForReading(path);
     Outcome outcome;
     try {
-        outcome = lookUpCaller(list, CallerInfo{.name = name, .phone = phone, .location = place});
+        outcome = readOutcome(list, CallerInfo{.name = name, .phone = phone, .location = place});
     } catch (const FileFailure&) {
         return "too long";
     }
