@@ -51,7 +51,7 @@ TEST(AddRecord, AppendsTheRecordWhereARunForANewNumberWould) {
         SCOPED_TRACE(c.name);
         Sandbox board;
         if (c.listBefore != "-") board.write("KESTRAN.DAT", c.listBefore);
-        auto run = runKestranWith(board.path(), c.arguments);
+        auto run = runKestran(board.path(), {.arguments = c.arguments});
         EXPECT_EQ(run.exitStatus, 0);
         EXPECT_EQ(run.errors, "");
         const std::string record = c.listAfter.substr(c.listAfter.rfind('\n', c.listAfter.size() - 2) + 1);
@@ -70,7 +70,7 @@ TEST(AddRecord, GoesIntoAListSharedThroughALink) {
         fs::create_directory(board.at("NODE2"));
         if (symbolic) fs::create_symlink("../KESTRAN.DAT", board.at("NODE2/KESTRAN.DAT"));
         else fs::create_hard_link(board.at("KESTRAN.DAT"), board.at("NODE2/KESTRAN.DAT"));
-        auto run = runKestranWith(board.at("NODE2"), kAddBob);
+        auto run = runKestran(board.at("NODE2"), {.arguments = kAddBob});
         EXPECT_EQ(run.exitStatus, 0);
         EXPECT_EQ(run.output, addedLine(kBob));
         // Through either link the record reaches the one shared file.
@@ -196,7 +196,7 @@ TEST(AddRecord, RefusesWithOneLineAndLeavesEveryFileAsItWas) {
         if (c.change) c.change(board);
         const auto before = board.files();
         const bool listed = fs::exists(fs::symlink_status(board.at("KESTRAN.DAT")));
-        auto run = runKestranWith(board.path(), c.arguments);
+        auto run = runKestran(board.path(), {.arguments = c.arguments});
         EXPECT_EQ(run.exitStatus, 1);
         EXPECT_EQ(run.output, "");
         EXPECT_EQ(run.errors.substr(0, c.error.size()), c.error);
@@ -227,7 +227,7 @@ TEST(AddRecord, ARecordOfExactlyTheLineLimitIsAddedAndReadsBack) {
     // A Windows command line holds at most 32,767 characters.
     if (kOnWindows) return;
     Sandbox board;
-    auto run = runKestranWith(board.path(), {"--add", "555-0142", longest});
+    auto run = runKestran(board.path(), {.arguments = {"--add", "555-0142", longest}});
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.errors, "");
     const std::string record = "555-0142 " + longest + " Calling From ";
@@ -242,7 +242,7 @@ TEST(AddRecord, AMemberWhoseOwnRecordIsListedAddsNothing) {
     const std::string list = "555-0199 A Calling From B\r\n" + kJane + "\r\n";
     board.write("KESTRAN.DAT", list);
     // Her own record as a run matches it: letters in either case, any place.
-    auto run = runKestranWith(board.path(), {"--add", "555-0142", "JANE Q. CALLER", "Salem, OR"});
+    auto run = runKestran(board.path(), {.arguments = {"--add", "555-0142", "JANE Q. CALLER", "Salem, OR"}});
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.output,
               "KESTRAN.DAT: holds the record of \"JANE Q. CALLER\" with \"555-0142\" already; nothing "
@@ -256,7 +256,7 @@ TEST(AddRecord, AMemberWhoseOwnRecordIsListedAddsNothing) {
 TEST(AddRecord, TheAddedMemberIsKnownAtLogonAndAnotherCallerWithTheNumberIsCaught) {
     Sandbox board;
     board.write("KESTRAN.DAT", kJane + "\r\n");
-    ASSERT_EQ(runKestranWith(board.path(), kAddBob).exitStatus, 0);
+    ASSERT_EQ(runKestran(board.path(), {.arguments = kAddBob}).exitStatus, 0);
 
     setUpBoard(board, "555-0142", "Bob Baker");
     auto bob = runKestran(board.path());

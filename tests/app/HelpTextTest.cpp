@@ -28,7 +28,7 @@ std::string flowed(const std::string& text) {
 // usage cannot keep a rule the README no longer states.
 TEST(Options, HelpStatesTheRuleAsTheReadmeDoes) {
     Sandbox board;
-    const std::string help = flowed(runKestranWith(board.path(), {"--help"}).output);
+    const std::string help = flowed(runKestran(board.path(), {.arguments = {"--help"}}).output);
     const std::size_t from = help.find("a member's own record");
     const std::size_t to = help.find("puts the caller's name on", from);
     ASSERT_NE(from, std::string::npos) << help;

@@ -46,7 +46,7 @@ TEST(LookalikeOption, ATypographicDashOrSpaceFirstShowsTheUsageAndRunsNothing) {
         Sandbox board;
         setUpBoard(board, "555-0100");
         const auto before = board.files();
-        const RunResult run = runKestranWith(board.path(), c.arguments);
+        const RunResult run = runKestran(board.path(), {.arguments = c.arguments});
         EXPECT_EQ(run.exitStatus, 0);
         EXPECT_EQ(run.output, "");
         EXPECT_EQ(run.errors.rfind("Usage: kestran\n", 0), 0u) << run.errors;

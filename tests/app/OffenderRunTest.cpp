@@ -60,8 +60,9 @@ TEST(RunOffender, WritesTheExactReportAndNoticeForTheClockItReads) {
     board.write("KESTRAN.DAT", kKnownList);
     board.write("CALLERS.LOG", "OLD\r\n\x1a");
     // A sanitizer build must accept faketime's library loaded ahead of its own.
-    auto run = runKestran(board.path(), {"env", "ASAN_OPTIONS=verify_asan_link_order=0", "faketime", "-f",
-                                         "2026-03-07 23:59:59.55"});
+    auto run = runKestran(
+        board.path(),
+        {.wrapper = {"env", "ASAN_OPTIONS=verify_asan_link_order=0", "faketime", "-f", "2026-03-07 23:59:59.55"}});
     expectCleanRun(run);
     ASSERT_EQ(run.output, screenOf(Ending::Duplicate)) << "is faketime installed?";
 

@@ -31,7 +31,7 @@ void logOn(const std::vector<Logon>& logons, const std::string& listAfter) {
         SCOPED_TRACE(logon.what);
         board.write("TRIBBS.SYS", dropFile(logon.name, "555-1234", logon.place));
         if (!logon.checkSays.empty()) {
-            const RunResult check = runKestranWith(board.path(), {"--check"});
+            const RunResult check = runKestran(board.path(), {.arguments = {"--check"}});
             EXPECT_NE(check.output.find(logon.checkSays), std::string::npos) << check.output;
         }
         const RunResult run = runKestran(board.path());

@@ -65,7 +65,7 @@ TEST(ConsoleRedirected, AClosedOutputIsIgnored) {
     Sandbox fresh;
     testing::setUpBoard(fresh, "555-0100");
     fresh.write("KESTRAN.DAT", "555-0199 A Calling From B\r\n");
-    testing::RunResult run = testing::runKestran(fresh.path(), closedOutput);
+    testing::RunResult run = testing::runKestran(fresh.path(), {.wrapper = closedOutput});
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.errors, "");
     EXPECT_EQ(fresh.read("KESTRAN.DAT"), "555-0199 A Calling From B\r\n555-0100 JOHN SMITH Calling From ANYTOWN\r\n");
@@ -74,7 +74,7 @@ TEST(ConsoleRedirected, AClosedOutputIsIgnored) {
     testing::setUpBoard(known, "555-0100");
     const std::string list = testing::kListedBefore + std::string("\r\n");
     known.write("KESTRAN.DAT", list);
-    run = testing::runKestran(known.path(), closedOutput);
+    run = testing::runKestran(known.path(), {.wrapper = closedOutput});
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(known.read("KESTRAN.DAT"), list);
     EXPECT_EQ(known.read("JOKER.DAT"), "JOHN SMITH\r\n");

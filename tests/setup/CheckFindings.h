@@ -67,7 +67,7 @@ inline RunResult checkChangedNode(const std::function<void(const Sandbox&)>& cha
     setUpGoodNode(board);
     change(board);
     const auto before = board.files();
-    RunResult check = runKestranWith(board.path(), {"--check"});
+    RunResult check = runKestran(board.path(), {.arguments = {"--check"}});
     EXPECT_EQ(board.files(), before);
     EXPECT_EQ(check.errors, "");
     // Windows cannot remove a read-only file with the sandbox.

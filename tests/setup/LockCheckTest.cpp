@@ -54,7 +54,7 @@ TEST(SetupCheck, ALockThatAnotherRunHoldsIsReportedAndKept) {
         setUpGoodNode(board);
         HeldLock lock(board.at("KESTRAN.DAT"), test.mode, test.offset);
         const auto before = board.files();
-        RunResult check = runKestranWith(board.path(), {"--check"});
+        RunResult check = runKestran(board.path(), {.arguments = {"--check"}});
         EXPECT_EQ(check.exitStatus, 1);
         EXPECT_TRUE(hasFinding(check.output, "PROBLEM",
                                std::string("locks: another run holds the lock on KESTRAN.DAT ") + test.holder +
@@ -76,7 +76,7 @@ TEST(SetupCheck, ALockHeldForAMomentIsANote) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         lock.release();
     });
-    RunResult check = runKestranWith(board.path(), {"--check"});
+    RunResult check = runKestran(board.path(), {.arguments = {"--check"}});
     releaser.join();
     EXPECT_EQ(check.exitStatus, 0) << check.output;
     EXPECT_TRUE(hasFinding(check.output, "note",

@@ -99,7 +99,7 @@ TEST(SetupCheck, AGoodNodeHasNoProblemAndTheScreenIsLeftAlone) {
     setUpGoodNode(board);
     const auto before = board.files();
 
-    RunResult check = runKestranWith(board.path(), {"--check"});
+    RunResult check = runKestran(board.path(), {.arguments = {"--check"}});
     EXPECT_EQ(check.exitStatus, 0);
     EXPECT_EQ(linesOf(check.output).back(), "no problem found");
     EXPECT_EQ(check.output.find("PROBLEM"), std::string::npos) << check.output;
@@ -124,7 +124,7 @@ TEST(SetupCheck, AGoodNodeHasNoProblemAndTheScreenIsLeftAlone) {
     // Before the first run the list is missing: still no problem, and still
     // nothing is created.
     fs::remove(board.at("KESTRAN.DAT"));
-    check = runKestranWith(board.path(), {"--check"});
+    check = runKestran(board.path(), {.arguments = {"--check"}});
     EXPECT_EQ(check.exitStatus, 0) << check.output;
     EXPECT_TRUE(hasFinding(check.output, "ok", "KESTRAN.DAT: not there yet; the first run creates it"));
     EXPECT_TRUE(hasFinding(check.output, "ok", "locks: the file system of this directory takes Kestran's lock"));
@@ -215,7 +215,7 @@ TEST(SetupCheck, FieldsThatLookMisplacedAreFound) {
         Sandbox board;
         setUpGoodNode(board);
         board.write("TRIBBS.SYS", dropFile("O'NEIL", phone));
-        const RunResult check = runKestranWith(board.path(), {"--check"});
+        const RunResult check = runKestran(board.path(), {.arguments = {"--check"}});
         EXPECT_EQ(check.exitStatus, 0);
         EXPECT_TRUE(hasFinding(check.output, "ok", "a number, checked against the list")) << check.output;
         EXPECT_EQ(check.output.find("note    name"), std::string::npos) << check.output;
@@ -250,7 +250,7 @@ TEST(SetupCheck, BytesFromFilesAreShownAsHexEscapes) {
                 dropFile("EVIL\033[2J\xC2\x9B"
                          "2J@X0C",
                          "555-0100\x9B", "TOWN\b\x7F"));
-    RunResult check = runKestranWith(board.path(), {"--check"});
+    RunResult check = runKestran(board.path(), {.arguments = {"--check"}});
     EXPECT_TRUE(
         hasFinding(check.output, "note", "caller: name \"EVIL\\x1B[2J\\xC2\\x9B2J@X0C\", place \"TOWN\\x08\\x7F\""))
         << check.output;
@@ -460,11 +460,11 @@ TEST(Options, HelpAndVersionPrintTheirTextAndTouchNothing) {
     const std::size_t open = changelog.find('(');
     ASSERT_EQ(changelog.rfind("kestran (", 0), 0u) << KESTRAN_CHANGELOG;
     const std::string newest = changelog.substr(open + 1, changelog.find(')') - open - 1);
-    RunResult version = runKestranWith(board.path(), {"--version"});
+    RunResult version = runKestran(board.path(), {.arguments = {"--version"}});
     EXPECT_EQ(version.exitStatus, 0);
     EXPECT_EQ(version.output, "kestran " + newest + "\n");
 
-    RunResult help = runKestranWith(board.path(), {"--help"});
+    RunResult help = runKestran(board.path(), {.arguments = {"--help"}});
     EXPECT_EQ(help.exitStatus, 0);
     EXPECT_EQ(help.output.rfind("Usage: kestran\n", 0), 0u) << help.output;
     for (const char* part : {"--check", "--version", "no arguments", "node's directory", "man kestran", "README"})
@@ -482,7 +482,7 @@ TEST(Options, AnUnknownOptionShowsTheUsageAndTouchesNothing) {
         Sandbox board;
         setUpGoodNode(board);
         const auto before = board.files();
-        RunResult run = runKestranWith(board.path(), {option});
+        RunResult run = runKestran(board.path(), {.arguments = {option}});
         EXPECT_EQ(run.exitStatus, 0);
         EXPECT_EQ(run.output, "");
         EXPECT_EQ(run.errors.rfind("Usage: kestran\n", 0), 0u) << run.errors;
@@ -501,7 +501,7 @@ TEST(Options, AnyOtherArgumentsStillMakeAnOrdinaryRun) {
         SCOPED_TRACE(arguments.front());
         Sandbox board;
         setUpBoard(board, "555-0100");
-        RunResult run = runKestranWith(board.path(), arguments);
+        RunResult run = runKestran(board.path(), {.arguments = arguments});
         expectCleanRun(run);
         EXPECT_EQ(run.output, screenOf(Ending::NewNumber));
         EXPECT_EQ(board.read("KESTRAN.DAT"), "555-0100 JOHN SMITH Calling From ANYTOWN\r\n");

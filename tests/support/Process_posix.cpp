@@ -55,20 +55,11 @@ RunResult runCommand(const std::string& directory, std::vector<std::string> comm
 
 }  // namespace
 
-RunResult runKestran(const std::string& directory, const std::vector<std::string>& wrapper) {
-    std::vector<std::string> command = wrapper;
-    command.push_back(KESTRAN_BINARY);
+RunResult runKestran(const std::string& directory, const RunOptions& options) {
+    std::vector<std::string> command = options.wrapper;
+    command.push_back(options.program.empty() ? KESTRAN_BINARY : options.program);
+    command.insert(command.end(), options.arguments.begin(), options.arguments.end());
     return runCommand(directory, std::move(command));
-}
-
-RunResult runKestranWith(const std::string& directory, const std::vector<std::string>& arguments) {
-    std::vector<std::string> command{KESTRAN_BINARY};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    return runCommand(directory, std::move(command));
-}
-
-RunResult runTestCopy(const std::string& program, const std::string& directory) {
-    return runCommand(directory, {program});
 }
 
 }  // namespace kestran::testing

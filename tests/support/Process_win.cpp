@@ -106,17 +106,10 @@ RunResult runWithArguments(const std::string& directory, const std::vector<std::
 
 }  // namespace
 
-RunResult runKestran(const std::string& directory, const std::vector<std::string>& wrapper) {
-    if (!wrapper.empty()) throw std::runtime_error("no wrapper commands on Windows");
-    return runWithArguments(directory, {});
-}
-
-RunResult runKestranWith(const std::string& directory, const std::vector<std::string>& arguments) {
-    return runWithArguments(directory, arguments);
-}
-
-RunResult runTestCopy(const std::string& program, const std::string& directory) {
-    return runWithArguments(directory, {}, fs::absolute(program).string());
+RunResult runKestran(const std::string& directory, const RunOptions& options) {
+    if (!options.wrapper.empty()) throw std::runtime_error("no wrapper commands on Windows");
+    if (options.program.empty()) return runWithArguments(directory, options.arguments);
+    return runWithArguments(directory, options.arguments, fs::absolute(options.program).string());
 }
 
 }  // namespace kestran::testing

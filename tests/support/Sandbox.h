@@ -36,20 +36,23 @@ struct RunResult {
     std::string errors;    ///< standard error
 };
 
-/// Runs the built kestran in directory with standard output in a file, no
-/// standard input and no controlling terminal (so it cannot touch the
-/// terminal the tests run in). A wrapper command, such as faketime with its
-/// arguments, may be put in front of it.
-RunResult runKestran(const std::string& directory, const std::vector<std::string>& wrapper = {});
+/// How runKestran runs the program. Every member has its own initialiser,
+/// so that a test names only what it sets: runKestran(dir, {.arguments = ...}).
+struct RunOptions {
+    std::vector<std::string> arguments{};  ///< after kestran's name, as a sysop types them
+    /// A command put in front of it, such as faketime with its arguments
+    /// (not on Windows).
+    std::vector<std::string> wrapper{};
+    /// A test copy of kestran to run instead of the build's, such as
+    /// KESTRAN_SHORT_WAIT_BINARY (whose lock waits end after
+    /// KESTRAN_TEST_LOCK_WAIT_MS), when set.
+    std::string program{};
+};
 
-/// Runs the built kestran as runKestran does, with these arguments after
-/// its name, as a sysop types them.
-RunResult runKestranWith(const std::string& directory, const std::vector<std::string>& arguments);
-
-/// Runs a test copy of kestran, such as KESTRAN_SHORT_WAIT_BINARY (whose
-/// lock waits end after KESTRAN_TEST_LOCK_WAIT_MS), as runKestran runs the
-/// built one.
-RunResult runTestCopy(const std::string& program, const std::string& directory);
+/// Spawns the built kestran (or the copy options name) in directory with
+/// standard output in a file, no standard input and no controlling terminal
+/// (so it cannot touch the terminal the tests run in), and waits for it.
+RunResult runKestran(const std::string& directory, const RunOptions& options = {});
 
 /// A new, empty directory of the system's temporary directory, its name
 /// prefix and a part nobody else has.

@@ -147,7 +147,7 @@ TEST(WindowsFiles, TheWaitForALockThatNeverFreesEndsAtTheBound) {
     // The test copy of kestran, whose bound is KESTRAN_TEST_LOCK_WAIT_MS.
     const double bound = KESTRAN_TEST_LOCK_WAIT_MS / 1000.0;
     const auto start = std::chrono::steady_clock::now();
-    auto run = runTestCopy(KESTRAN_SHORT_WAIT_BINARY, board.path());
+    auto run = runKestran(board.path(), {.program = KESTRAN_SHORT_WAIT_BINARY});
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     expectCleanRun(run);
     EXPECT_EQ(run.output, screenOf(Ending::CallerAndList));
@@ -201,7 +201,7 @@ TEST(WindowsFiles, AReadErrorInTheScanFailsTheRunAndWritesNothing) {
             path = std::make_unique<ScopedVariable>("KESTRAN_FAIL_READ_PATH", "KESTRAN.DAT");
             skip = std::make_unique<ScopedVariable>("KESTRAN_FAIL_READ_SKIP", test.skip);
         }
-        auto run = runTestCopy(KESTRAN_READ_FAULT_BINARY, board.path());
+        auto run = runKestran(board.path(), {.program = KESTRAN_READ_FAULT_BINARY});
         expectCleanRun(run);
         EXPECT_EQ(run.output, screenOf(test.ending));
         if (test.skip) {
