@@ -203,6 +203,15 @@ TEST(AddRecord, RefusesWithOneLineAndLeavesEveryFileAsItWas) {
         EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
         EXPECT_EQ(board.files(), before) << "the list byte for byte as it was";
         EXPECT_EQ(fs::exists(fs::symlink_status(board.at("KESTRAN.DAT"))), listed) << "no list is created";
+        // A refusal for the list is the set-up check's problem, word for word.
+        const std::string prefix = "kestran: ", suffix = "; nothing added\n";
+        if (run.errors.starts_with(prefix + "KESTRAN.DAT: ") && run.errors.ends_with(suffix)) {
+            const std::string problem =
+                run.errors.substr(prefix.size(), run.errors.size() - prefix.size() - suffix.size());
+            board.write("KESTRAN.CFG", kGoodConfig);
+            const std::string check = runKestran(board.path(), {.arguments = {"--check"}}).output;
+            EXPECT_NE(check.find("PROBLEM " + problem + "\n"), std::string::npos) << check;
+        }
     }
 }
 
