@@ -23,9 +23,9 @@ export WINEDEBUG=${WINEDEBUG:--all}
 # another tree's suite stopping its wine server leaves this one running.
 export WINEPREFIX=${WINEPREFIX:-$PWD/build-win/wine-prefix}
 mkdir -p build-win
-# wine's background services must be up before the build finds the tests
-# and before CTest starts, or it waits on them for ever; -p keeps the
-# server running between the tests.
+# wine's background services must be up before the build finds the tests,
+# or it waits on them for ever (CTest starts them itself for the tests, with
+# tests/windows/wine-services.sh); -p keeps the server running.
 wineserver -p >/dev/null 2>&1 || true  # fails when one is running already
 wineboot -i >/dev/null 2>&1
 # Every option that sets the build's kind is given, so that a build-win/
