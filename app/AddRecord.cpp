@@ -8,6 +8,7 @@
 #include "io/DosBytes.h"
 #include "io/FileFailure.h"
 #include "io/HostPath.h"
+#include "io/Signals.h"
 #include "io/System.h"
 #include "io/TextFile.h"
 #include "setup/CheckReport.h"
@@ -52,8 +53,9 @@ const char* breakingByteIn(std::string_view field) {
 std::string listRefusal() {
     const std::string name = kPhoneListName;
     const std::string path = hostPath(name);
+    if (const std::string problem = changeableProblem(path); !problem.empty()) return name + ": " + problem;
     const sys::EntryStatus entry = sys::entryStatus(path);
-    const CheckedUser user{{}, "this user"};
+    const CheckedUser user{-1, "this user"};
     if (entry.unreachable)
         return name + (entry.isLink ? ": a link to " + quoted(entry.linkTarget) + ", which" : "") +
             " lies beyond a directory this user may not search: let the host's user search it (chmod +x)";
@@ -104,6 +106,11 @@ std::string whyNotAdded(const CallerInfo& member) {
 }
 
 int runAddRecord(const std::vector<std::string>& fields) {
+    // Before any file is opened: the list is written as the node's owner.
+    if (sys::actAsNodeOwner() == sys::NodeUser::Failed) {
+        refuse(nodeOwnerFailure());
+        return 1;
+    }
     if (fields.size() < 2 || fields.size() > 3) {
         sys::writeQuietly(sys::standardError(), kAddUsage);
         return 1;
@@ -118,6 +125,7 @@ int runAddRecord(const std::vector<std::string>& fields) {
             refuse(why);
             return 1;
         }
+        const TerminalStopsIgnored stops;
         const Outcome outcome = lookUpAndRecord(member, Recording::AllButReturningMember);
         if (outcome.kind == Outcome::ReturningMember) {
             say(std::string(kPhoneListName) + ": holds the record of " + quoted(member.name) + " with " +

@@ -11,7 +11,9 @@
 #include "check/PhoneMatch.h"
 #include "check/Title.h"
 #include "io/Console.h"
+#include "io/FileFailure.h"
 #include "io/Signals.h"
+#include "io/System.h"
 
 namespace kestran {
 
@@ -119,6 +121,9 @@ void showCredits(Console& console) {
 }  // namespace
 
 void runKestran() noexcept {
+    // Before any file is opened; root that could not become the node's
+    // owner reads nothing there.
+    const bool mayGoOn = sys::actAsNodeOwner() != sys::NodeUser::Failed;
     ignoreInterruptions();
     Console console;
 
@@ -127,6 +132,7 @@ void runKestran() noexcept {
     bool failed = false;
     try {
         console.clear();
+        if (!mayGoOn) throw FileFailure{FileFailure::Reason::Io, "actAsNodeOwner", "."};
         Config config = loadConfig();
         showHeader(console);
         // On the screen before the list is read, which can take a while.

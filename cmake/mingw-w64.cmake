@@ -5,6 +5,16 @@
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
+# Without the cross tools CMake's own error names no package: name the
+# command that installs them instead, before it looks.
+foreach(tool IN ITEMS x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres)
+  find_program(kestran_found_tool ${tool} NO_CACHE)
+  if(NOT kestran_found_tool)
+    message(FATAL_ERROR "the Windows build needs ${tool}, of Debian's MinGW-w64 cross compiler: "
+                        "install it with: bash tools/debian-packages.sh windows")
+  endif()
+endforeach()
+
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)

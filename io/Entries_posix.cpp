@@ -6,8 +6,6 @@
 #include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <linux/fs.h>
@@ -87,6 +85,7 @@ EntryStatus entryStatus(const std::string& path) noexcept {
                                           : EntryKind::Other;
     result.size = status.st_size;
     result.anyWriteBit = (status.st_mode & 0222) != 0;
+    result.nullDevice = result.kind == EntryKind::CharacterDevice && isNullDevice(status.st_rdev);
     result.permissions = static_cast<int>(status.st_mode & 07777);
     result.owner = status.st_uid;
     result.group = status.st_gid;
@@ -97,9 +96,9 @@ EntryStatus entryStatus(const std::string& path) noexcept {
 
 namespace {
 
-// The answer of the system's own access test for the user the process is
-// now: a name that cannot even be looked up lies beyond a directory that
-// may not be searched.
+// The answer of the system's own access test for the user the process is:
+// a name that cannot even be looked up lies beyond a directory that may not
+// be searched.
 WriteAccess accessNow(const char* path, int wanted) noexcept {
     if (::access(path, F_OK) != 0) return errno == EACCES ? WriteAccess::Unsearchable : WriteAccess::Denied;
     if (::access(path, wanted) == 0) return WriteAccess::Granted;
@@ -128,54 +127,40 @@ std::vector<gid_t> groupsOf(uid_t user, gid_t fallback) {
 
 }  // namespace
 
-WriteAccess writeAccess(const std::string& path, const Identity& as) noexcept {
+WriteAccess writeAccess(const std::string& path) noexcept {
     struct stat status {};
     // Creating an entry in a directory needs the right to search it too;
     // runs open files to read their end before they write.
     const int wanted = ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) ? W_OK | X_OK : R_OK | W_OK;
-    if (as.user < 0 || static_cast<uid_t>(as.user) == ::geteuid()) return accessNow(path.c_str(), wanted);
-    std::vector<gid_t> groups;
-    try {
-        groups = groupsOf(static_cast<uid_t>(as.user), static_cast<gid_t>(as.group < 0 ? as.user : as.group));
-    } catch (...) {
-        return WriteAccess::Denied;
-    }
-    // Only the child takes on the other identity, and it ends at once:
-    // between fork and _exit it makes no call that could take a lock.
-    const pid_t child = ::fork();
-    if (child < 0) return WriteAccess::Denied;
-    if (child == 0) {
-        if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(groups.front()) != 0 ||
-            ::setuid(static_cast<uid_t>(as.user)) != 0)
-            ::_exit(100);
-        ::_exit(static_cast<int>(accessNow(path.c_str(), wanted)));
-    }
-    int childStatus = 0;
-    while (::waitpid(child, &childStatus, 0) < 0) {
-        if (errno != EINTR) return WriteAccess::Denied;
-    }
-    if (!WIFEXITED(childStatus) || WEXITSTATUS(childStatus) > static_cast<int>(WriteAccess::Unsearchable))
-        return WriteAccess::Denied;
-    return static_cast<WriteAccess>(WEXITSTATUS(childStatus));
+    return accessNow(path.c_str(), wanted);
 }
 
-DeviceWrites probeDevice(const std::string& path) noexcept {
-    struct stat status {};
-    // /dev/tty is whichever terminal controls the process that opens it: the
-    // sysop's shell has one, a host's run none.
-    if (::stat(path.c_str(), &status) == 0 && S_ISCHR(status.st_mode) && ::major(status.st_rdev) == 5 &&
-        ::minor(status.st_rdev) == 0)
-        return DeviceWrites::NeedsTerminal;
-    const int fd = openOnce(path, O_RDWR | O_NOCTTY);
-    if (fd < 0) return DeviceWrites::Refused;
-    ssize_t put;
-    do {
-        put = ::write(fd, "", 0);
-    } while (put < 0 && errno == EINTR);
-    // A device with no room at the moment (EAGAIN) is waited for by runs.
-    const bool refused = put < 0 && errno != EAGAIN;
-    ::close(fd);
-    return refused ? DeviceWrites::Refused : DeviceWrites::Taken;
+NodeUser actAsNodeOwner() noexcept {
+    if (::geteuid() != 0) return NodeUser::Own;
+    struct stat directory {};
+    if (::stat(".", &directory) != 0) return NodeUser::Failed;
+    if (directory.st_uid == 0) return NodeUser::Root;
+    const uid_t user = directory.st_uid;
+    std::vector<gid_t> groups;
+    try {
+        groups = groupsOf(user, directory.st_gid);
+    } catch (...) {
+        return NodeUser::Failed;
+    }
+    const gid_t group = groups.front();
+    // The groups first and the user last: once the user is given up, so is
+    // the right to change the others. Real, effective and saved ids alike,
+    // so that no way back to root is left.
+    if (::setgroups(groups.size(), groups.data()) != 0 || ::setresgid(group, group, group) != 0 ||
+        ::setresuid(user, user, user) != 0)
+        return NodeUser::Failed;
+    uid_t real, effective, saved;
+    gid_t realGroup, effectiveGroup, savedGroup;
+    if (::getresuid(&real, &effective, &saved) != 0 || ::getresgid(&realGroup, &effectiveGroup, &savedGroup) != 0 ||
+        real != user || effective != user || saved != user || realGroup != group || effectiveGroup != group ||
+        savedGroup != group || ::setuid(0) == 0)
+        return NodeUser::Failed;
+    return NodeUser::NodeOwner;
 }
 
 std::int64_t currentUser() noexcept { return ::geteuid(); }

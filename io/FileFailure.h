@@ -8,9 +8,10 @@ namespace kestran {
 /// file operation fails and carried up unchanged to the run sequence, which
 /// chooses the words by phase, never from these fields; --add turns it into
 /// its refusal and the set-up check into its findings. Below them it is
-/// caught only where a failure is an answer: a read-only open retried under
-/// the name as the directory spells it, and the scan past a duplicate,
-/// which stands when the rest of the list cannot be read. The fields are
+/// caught only to clean up on its way up, or where the failure is itself an
+/// answer: a read-only open retried under the name as the directory spells
+/// it, a duplicate that stands when the rest of the list cannot be read, a
+/// user's groups or a path's steps that cannot be read. The fields are
 /// kept for tests and debugging (and for the set-up check, which tells a
 /// line too long to read from a file that cannot be read).
 struct FileFailure {
@@ -25,6 +26,7 @@ struct FileFailure {
         BrokenAppend,    ///< other writers kept coming between the parts of a record
         LockWaitRanOut,  ///< another run held the lock for longer than a run waits
         NotAFileName,    ///< a name that cannot be a file's (empty, a drive alone)
+        Changeable,      ///< a path another user may change, which root's open refuses
     };
 
     Reason reason = Reason::Io;

@@ -24,6 +24,10 @@ LockAttempt lockByte(FileHandle file, std::int64_t offset, DWORD flags, const st
 // A waiting lock request, made on a thread of its own so that the run can
 // stop waiting at the bound even where cancelling the request does not work
 // (wine cannot cancel it). Whoever of the two finishes with it last frees it.
+// A request the run has given up on may still get its byte later: the
+// thread lets it go at once then, so that the run's next request for the
+// byte, or a reader's pass through it, is not held up by a lock nobody
+// knows of.
 struct LockRequest {
     HANDLE file;
     DWORD flags;
@@ -31,6 +35,8 @@ struct LockRequest {
     BOOL locked = FALSE;
     DWORD error = 0;
     LONG users = 2;
+    LONG state = kWaiting;
+    static constexpr LONG kWaiting = 0, kAnswered = 1, kAbandoned = 2;
 };
 
 void letGo(LockRequest* request) {
@@ -43,6 +49,11 @@ DWORD WINAPI waitOnThread(void* argument) {
     // queue of lock requests until the byte is free.
     request->locked = ::LockFileEx(request->file, request->flags, 0, 1, 0, &request->byte);
     request->error = request->locked ? 0 : ::GetLastError();
+    const LONG before = ::InterlockedCompareExchange(&request->state, LockRequest::kAnswered, LockRequest::kWaiting);
+    if (before == LockRequest::kAbandoned && request->locked) {
+        OVERLAPPED byte = request->byte;
+        ::UnlockFileEx(request->file, 0, 1, 0, &byte);
+    }
     letGo(request);
     return 0;
 }
@@ -53,12 +64,20 @@ LockAttempt tryLockExclusive(FileHandle file, const std::string& path) {
     return lockByte(file, kLockOffset, LOCKFILE_EXCLUSIVE_LOCK, path);
 }
 
-LockAttempt testLockShared(FileHandle file, const std::string& path) {
-    // A shared lock: it cannot take the byte from a run that holds it, and
-    // a run that asks while it is held sees it as busy and asks again.
-    const LockAttempt attempt = lockByte(file, kLockOffset, 0, path);
-    if (attempt == LockAttempt::Locked) releaseLock(file, kLockOffset, path);
-    return attempt;
+LockHolder lockHolder(FileHandle file, std::int64_t offset, const std::string& path) {
+    // Windows cannot say who holds a byte: the test locks it for an
+    // instant, exclusively (which any holder refuses), then shared (which
+    // only an exclusive holder refuses), and lets go at once.
+    LockAttempt attempt = lockByte(file, offset, LOCKFILE_EXCLUSIVE_LOCK, path);
+    if (attempt == LockAttempt::Unsupported) return LockHolder::Unsupported;
+    if (attempt == LockAttempt::Locked) {
+        releaseLock(file, offset, path);
+        return LockHolder::Nobody;
+    }
+    attempt = lockByte(file, offset, 0, path);
+    if (attempt != LockAttempt::Locked) return LockHolder::Exclusive;
+    releaseLock(file, offset, path);
+    return LockHolder::Shared;
 }
 
 LockAttempt waitForLock(FileHandle file, std::int64_t offset, LockMode mode, int milliseconds,
@@ -83,7 +102,8 @@ LockAttempt waitForLock(FileHandle file, std::int64_t offset, LockMode mode, int
         ::WaitForSingleObject(thread, 100);
     }
     ::CloseHandle(thread);
-    const bool done = ::InterlockedCompareExchange(&request->users, 1, 1) == 1;
+    const bool done = ::InterlockedCompareExchange(&request->state, LockRequest::kAbandoned, LockRequest::kWaiting) ==
+        LockRequest::kAnswered;
     const BOOL locked = done && request->locked;
     const DWORD error = done ? request->error : ERROR_LOCK_VIOLATION;
     letGo(request);

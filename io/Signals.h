@@ -24,6 +24,17 @@ public:
     TerminationHold& operator=(const TerminationHold&) = delete;
 };
 
+/// While one lives, Ctrl-Z at a terminal and a background job meeting the
+/// terminal do not stop the process: a sysop's command stopped while it
+/// waits for or holds a lock would hold up every node.
+class TerminalStopsIgnored {
+public:
+    TerminalStopsIgnored() { sys::setTerminalStopsIgnored(true); }
+    ~TerminalStopsIgnored() { sys::setTerminalStopsIgnored(false); }
+    TerminalStopsIgnored(const TerminalStopsIgnored&) = delete;
+    TerminalStopsIgnored& operator=(const TerminalStopsIgnored&) = delete;
+};
+
 /// When the run is ended by such a request, writes restore (at most 63
 /// bytes) to the terminal first, so that it gets its colours, cursor and
 /// scroll region back.

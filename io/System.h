@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,8 +33,7 @@ inline constexpr FileHandle kNoFile = -1;
 enum class Access {
     ReadOnly,
     ReadWriteCreate,  ///< read and write, created when missing (as the umask allows, but always writable by its
-                      ///< owner; created by root in another user's directory, owned by that directory's owner
-                      ///< and group), but never where a symbolic link to nothing stands: that fails
+                      ///< owner), but never where a symbolic link to nothing stands: that fails
 };
 
 /// What kind of file an open file is.
@@ -44,6 +44,7 @@ struct FileStatus {
     std::int64_t size = 0;
     FileKind kind = FileKind::Other;
     bool anyWriteBit = false;  ///< the file may be written to at all (a write bit; not read-only on Windows)
+    bool nullDevice = false;   ///< the device that takes every write and keeps nothing (every device on Windows)
 };
 
 /// The byte that runs lock a shared file on: far past any data, so that the
@@ -54,14 +55,23 @@ inline constexpr std::int64_t kLockOffset = std::int64_t{1} << 62;
 
 /// The byte a run that is about to write a file that other runs read under
 /// a shared lock takes first, beside kLockOffset: while a writer holds it
-/// no new reader starts, so a stream of readers cannot keep the writer out.
+/// new readers hold back for a while, so a stream of readers cannot keep
+/// the writer out.
 inline constexpr std::int64_t kWriterOffset = kLockOffset + 1;
+
+/// The byte a writer holds shared once the readers in have kept it waiting
+/// far longer than a scan takes (one is stopped or hung): while anyone
+/// holds it, new readers do not hold back for writers.
+inline constexpr std::int64_t kStalledOffset = kLockOffset + 2;
 
 /// How an attempt to lock came out.
 enum class LockAttempt { Locked, HeldElsewhere, Unsupported };
 
 /// How a lock is held: shared by any number of readers, or by one alone.
 enum class LockMode { Shared, Exclusive };
+
+/// Who holds a byte's lock, seen from an open file that holds none of it.
+enum class LockHolder { Nobody, Shared, Exclusive, Unsupported };
 
 /// What a name is, found without opening it.
 enum class EntryKind { Missing, Regular, CharacterDevice, Directory, Other };
@@ -73,6 +83,7 @@ struct EntryStatus {
     std::string linkTarget;               ///< where a link leads, as written in it
     std::int64_t size = 0;
     bool anyWriteBit = false;  ///< as in FileStatus
+    bool nullDevice = false;   ///< as in FileStatus
     int permissions = -1;      ///< the permission bits of the mode, -1 where there are none
     std::int64_t owner = -1;   ///< the owner's user id, -1 where there is none
     std::int64_t group = -1;   ///< the owning group's id, -1 where there is none
@@ -81,17 +92,24 @@ struct EntryStatus {
     bool unreachable = false;  ///< a directory on the way may not be searched, so what lies there is unknown
 };
 
-/// Whom access is tested for: a user and group id, or -1 for the program's own.
-struct Identity {
-    std::int64_t user = -1;
-    std::int64_t group = -1;  ///< taken where the system knows no groups of the user
+/// A directory or link on the way to a file that another user than root
+/// may change, so that root does not follow it.
+struct ChangeableStep {
+    std::string path;         ///< the path up to it, as it was walked
+    std::int64_t owner = -1;  ///< its owner's user id
+    int permissions = 0;      ///< the permission bits of its mode
+};
+
+/// Whom the program acts as, once actAsNodeOwner has chosen.
+enum class NodeUser {
+    Own,        ///< the user who started it, who is not root (always on Windows)
+    NodeOwner,  ///< started as root; now, for good, the owner of the node directory
+    Root,       ///< root, in a node directory of root's own
+    Failed,     ///< started as root, and the owner's identity could not be taken
 };
 
 /// Whether a user may use a name as the runs do.
 enum class WriteAccess { Granted, Denied, ReadOnlyFileSystem, Unsearchable };
-
-/// How a device takes what is written to it.
-enum class DeviceWrites { Taken, Refused, NeedsTerminal };
 
 // ---- Throw FileFailure when the call fails ----
 
@@ -142,17 +160,18 @@ void truncateFile(FileHandle file, std::int64_t size, const std::string& path);
 /// process. Unsupported when the file system cannot lock at all.
 LockAttempt tryLockExclusive(FileHandle file, const std::string& path);
 
-/// Tries once, without waiting, to take a shared lock on the byte that
-/// tryLockExclusive locks, and releases it at once: a file opened only for
-/// reading may test it, and a run that holds the lock keeps it
-/// (HeldElsewhere), while one that asks meanwhile only tries again.
-LockAttempt testLockShared(FileHandle file, const std::string& path);
+/// Which kind of lock other open files hold on the byte at offset, taking
+/// nothing that a run asking meanwhile would meet (a file opened only for
+/// reading may ask); Unsupported when the file system cannot lock at all.
+LockHolder lockHolder(FileHandle file, std::int64_t offset, const std::string& path);
 
-/// Takes a lock of that mode on the byte at offset (kLockOffset or
-/// kWriterOffset), held by the open file as tryLockExclusive's is, waiting
+/// Takes a lock of that mode on the byte at offset (kLockOffset or one
+/// beside it), held by the open file as tryLockExclusive's is, waiting
 /// in the system's own blocking call, in turn with the other waiters, for at
-/// most that many milliseconds (HeldElsewhere then). Unsupported when the
-/// file system cannot lock at all. Only for a byte this open file does not
+/// most that many milliseconds (HeldElsewhere then; 0 only tries), with no
+/// signal that the host may send or block: on POSIX a timer and a signal
+/// of its own, or asking again and again where no timer can be made.
+/// Unsupported when the file system cannot lock at all. Only for a byte this open file does not
 /// hold: a mode is changed by releasing the byte first, since Windows would
 /// wait on the file's own lock and POSIX would not change it atomically.
 LockAttempt waitForLock(FileHandle file, std::int64_t offset, LockMode mode, int milliseconds, const std::string& path);
@@ -186,17 +205,18 @@ bool entryExists(const std::string& path) noexcept;
 /// What the name is, following a symbolic link but saying that it is one.
 EntryStatus entryStatus(const std::string& path) noexcept;
 
-/// Whether the user may open the file to read and write it, as runs do, or
-/// create entries in the directory: tested as that user (in a child process
-/// that takes on the user's identity and groups, for another user than the
-/// program's own), so the system's own rules answer. Nothing is opened.
-WriteAccess writeAccess(const std::string& path, const Identity& as = {}) noexcept;
+/// Whether the program may open the file to read and write it, as runs do,
+/// or create entries in the directory, by the system's own rules. Nothing
+/// is opened.
+WriteAccess writeAccess(const std::string& path) noexcept;
 
-/// Opens the device as runs open an offender file and writes nothing to it
-/// (an empty write, which a device that takes no bytes refuses):
-/// NeedsTerminal for the terminal of whoever runs the program, which a
-/// host's run has none of.
-DeviceWrites probeDevice(const std::string& path) noexcept;
+/// As root, the first directory or link on the way to path (the link's
+/// target included) that another user may change, which root's opens
+/// refuse: one of another user's, or a directory that its group or
+/// everyone may write without the sticky bit. Nothing for other users,
+/// whom the system's own rules bound, and where the path does not lead so
+/// far.
+std::optional<ChangeableStep> changeableStep(const std::string& path) noexcept;
 
 /// The user id the program runs as, -1 where there is none.
 std::int64_t currentUser() noexcept;
@@ -245,27 +265,40 @@ void releaseTerminal(FileHandle terminal) noexcept;
 
 // ---- The process ----
 
+/// Started as root in a node directory (the current one) of another user's,
+/// takes on that user's identity for good: the user, the groups the system
+/// lists for him (the directory's group where it knows no such user), and
+/// no way back to root. Called before any file is opened, so that root
+/// reaches nothing there that the owner could not reach himself.
+NodeUser actAsNodeOwner() noexcept;
+
 /// Makes Ctrl-C, Ctrl-Break (or SIGQUIT), a hang-up, a closed pipe, a stop
 /// from the terminal (SIGTSTP, SIGTTIN, SIGTTOU) and a file-size limit
 /// (SIGXFSZ, so that the write fails instead) harmless.
 void ignoreInterruptions() noexcept;
 
-/// Calls handler when the process is asked to end (SIGTERM, or a closed
-/// console window, a log-off or a shut-down on Windows). It runs as a
-/// signal handler or on a thread of its own, so it may only write with
+/// Calls handler when the process is asked to end (SIGTERM, SIGUSR1 and the
+/// other ending signals nothing in a run asks for, or a closed console
+/// window, a log-off or a shut-down on Windows). It runs as a signal
+/// handler or on a thread of its own, so it may only write with
 /// writeQuietly and must end with exitNow.
 void onTerminationRequest(void (*handler)()) noexcept;
 
-/// A request to end (SIGTERM, or a hangup or interrupt before the run
-/// ignores those) ends the process with status 0 from before
-/// any other code of the program runs, and calls the handler given to
-/// onTerminationRequest once there is one. restoreInheritedTermination gives
-/// such a request back the effect it had when the process was started, as
-/// a command typed at a shell needs.
+/// A request to end (or a hangup or interrupt before the run ignores those)
+/// ends the process with status 0 from before any other code of the
+/// program runs, and calls the handler given to onTerminationRequest once
+/// there is one; the host's timers (SIGALRM, SIGVTALRM, SIGPROF) are
+/// ignored from then on. restoreInheritedTermination gives all of these
+/// back the effect they had when the process was started, as a command
+/// typed at a shell needs.
 void restoreInheritedTermination() noexcept;
 
-/// From holdTermination to releaseTermination a request to end waits; it
-/// takes effect at releaseTermination. Not nested.
+/// While true, the terminal's stop signals (Ctrl-Z, a background job
+/// meeting the terminal) are ignored; false gives back what they did.
+void setTerminalStopsIgnored(bool ignored) noexcept;
+
+/// From holdTermination to releaseTermination a request to end (any of the
+/// signals above) waits; it takes effect at releaseTermination. Not nested.
 void holdTermination() noexcept;
 void releaseTermination() noexcept;
 

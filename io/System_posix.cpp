@@ -25,39 +25,27 @@ int openOnce(const std::string& path, int flags) {
     return fd;
 }
 
-namespace {
-
-// Creates the file, keeping its owner's write bit whatever the umask: one
-// created read-only would be refused on this run and every later one. The
-// umask still decides every other bit. The descriptor, or -1 with errno set.
-int createOnce(const std::string& path, int flags) {
+// Keeps the owner's write bit whatever the umask: a file created read-only
+// would be refused on this run and every later one. The umask still decides
+// every other bit.
+int createAt(int dir, const std::string& name, int flags) {
     const mode_t umask = ::umask(0);
     ::umask(umask & ~mode_t{S_IWUSR});
-    const int fd = openOnce(path, flags);
+    int fd;
+    do {
+        fd = ::openat(dir, name.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
     const int error = errno;
     ::umask(umask);
     errno = error;
     return fd;
 }
 
-// A file root creates in another user's directory goes to that directory's
-// owner and group: that is the user the host runs Kestran as, who could not
-// write a root-owned list or offender file on any later run. The directory
-// owner may replace the file anyway, so giving it to them grants nothing
-// new. A failure leaves the file as root made it: the run itself is not
-// harmed, and a file system without owners decides access otherwise.
-void giveToDirectoryOwner(int fd, const std::string& path) noexcept {
-    if (::geteuid() != 0) return;
-    const std::size_t slash = path.rfind('/');
-    const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    struct stat status {};
-    if (::stat(directory.c_str(), &status) != 0 || status.st_uid == 0) return;
-    [[maybe_unused]] const int kept = ::fchown(fd, status.st_uid, status.st_gid);
-}
-
-}  // namespace
-
 FileHandle openFile(const std::string& path, Access access) {
+    // Root keeps its own identity only in a node directory of its own, and
+    // there it follows no path that another user could turn elsewhere.
+    if (::geteuid() == 0)
+        return openAsRoot(path, access == Access::ReadOnly ? O_RDONLY : O_RDWR, access != Access::ReadOnly);
     if (access == Access::ReadOnly) {
         const int fd = openOnce(path, O_RDONLY);
         if (fd < 0) fail("open", path, errno);
@@ -69,8 +57,7 @@ FileHandle openFile(const std::string& path, Access access) {
     // it points. A file another node created meanwhile is opened after all.
     int fd = openOnce(path, O_RDWR);
     if (fd < 0 && errno == ENOENT) {
-        fd = createOnce(path, O_RDWR | O_CREAT | O_EXCL);
-        if (fd >= 0) giveToDirectoryOwner(fd, path);
+        fd = createAt(AT_FDCWD, path, O_RDWR | O_CREAT | O_EXCL);
         if (fd < 0 && errno == EEXIST) fd = openOnce(path, O_RDWR);
     }
     if (fd < 0) fail("open", path, errno);
@@ -166,6 +153,7 @@ FileStatus fileStatus(FileHandle file, const std::string& path) {
                   : S_ISCHR(status.st_mode) ? FileKind::CharacterDevice
                                             : FileKind::Other;
     result.anyWriteBit = (status.st_mode & 0222) != 0;
+    result.nullDevice = S_ISCHR(status.st_mode) && isNullDevice(status.st_rdev);
     return result;
 }
 

@@ -165,6 +165,8 @@ FileStatus fileStatus(FileHandle file, const std::string& path) {
     case FILE_TYPE_CHAR:  // NUL, CON, COM1 and the like
         result.kind = FileKind::CharacterDevice;
         result.anyWriteBit = true;
+        // A handle does not tell NUL from the others: each is taken.
+        result.nullDevice = true;
         return result;
     default:  // pipes, and whatever Windows cannot name
         return result;
@@ -223,6 +225,7 @@ EntryStatus entryStatus(const std::string& path) noexcept {
         if (device) {
             result.kind = EntryKind::CharacterDevice;
             result.anyWriteBit = true;
+            result.nullDevice = true;  // as fileStatus takes it
             return result;
         }
     }
@@ -237,20 +240,17 @@ EntryStatus entryStatus(const std::string& path) noexcept {
 // Access control lists are not read: the read-only attribute is the answer
 // a sysop can change, and an open that is refused still fails the run.
 // Windows runs a program as the one user who started it.
-WriteAccess writeAccess(const std::string& path, const Identity&) noexcept {
+WriteAccess writeAccess(const std::string& path) noexcept {
     const DWORD attributes = ::GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return WriteAccess::Denied;
     const bool writable = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || (attributes & FILE_ATTRIBUTE_READONLY) == 0;
     return writable ? WriteAccess::Granted : WriteAccess::Denied;
 }
 
-DeviceWrites probeDevice(const std::string& path) noexcept {
-    HANDLE opened = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (opened == INVALID_HANDLE_VALUE) return DeviceWrites::Refused;
-    ::CloseHandle(opened);
-    return DeviceWrites::Taken;
-}
+// Windows has no root whose rights another user's directory could borrow.
+std::optional<ChangeableStep> changeableStep(const std::string&) noexcept { return std::nullopt; }
+
+NodeUser actAsNodeOwner() noexcept { return NodeUser::Own; }
 
 std::int64_t currentUser() noexcept { return -1; }
 

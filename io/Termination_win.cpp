@@ -56,6 +56,9 @@ void onTerminationRequest(void (*handler)()) noexcept {
 // their effect until then.
 void restoreInheritedTermination() noexcept {}
 
+// Windows has no stop signals.
+void setTerminalStopsIgnored(bool) noexcept {}
+
 void holdTermination() noexcept { ::EnterCriticalSection(&recordBeingWritten); }
 
 void releaseTermination() noexcept { ::LeaveCriticalSection(&recordBeingWritten); }

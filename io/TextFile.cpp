@@ -37,7 +37,9 @@ TextFile TextFile::open(std::string_view name, Use use) {
     TextFile file(fd, std::move(path));
     sys::FileStatus status = sys::fileStatus(file.handle_.get(), file.path_);
 
-    const bool device = use == Use::Append && status.kind == sys::FileKind::CharacterDevice;
+    // Records go to no device but the one that keeps nothing: any other
+    // would take them wherever its driver puts them.
+    const bool device = use == Use::Append && status.kind == sys::FileKind::CharacterDevice && status.nullDevice;
     if (status.kind != sys::FileKind::Regular && !device)
         throw FileFailure{FileFailure::Reason::NotRegularFile, "open", file.path_};
     if (device) sys::clearNonBlocking(file.handle_.get(), file.path_);

@@ -15,17 +15,11 @@ namespace kestran {
 
 namespace {
 
-constexpr const char* kSeveralMachines = "\"Nodes on several machines\" in docs/hosts.md (README.TXT on Windows)";
-
-// How long a lock held by another run is waited for: a node holds it from
-// its scan until its record is written, a moment even on a long list; one
-// held longer belongs to a node that is stopped or hung.
-constexpr std::int64_t kLockPatienceMilliseconds = 2000;
-
-// A user as the findings name one: by login name, where the system knows it.
-std::string userLabel(std::int64_t user) {
+// A user id as the findings name one: by login name, where the system
+// knows it, with the number.
+std::string userId(std::int64_t user) {
     const std::string name = sys::userName(user);
-    return name.empty() ? "user " + std::to_string(user) : "user " + shown(name) + " (" + std::to_string(user) + ")";
+    return name.empty() ? std::to_string(user) : shown(name) + " (" + std::to_string(user) + ")";
 }
 
 // Who may write the file: the permissions and the owner where the system
@@ -34,8 +28,8 @@ std::string accessOf(const sys::EntryStatus& entry, const CheckedUser& user) {
     if (entry.permissions < 0) return entry.anyWriteBit ? "not read-only" : "read-only (attrib -r clears that)";
     char mode[16];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(entry.permissions));
-    const std::string checkedAs = user.identity.user < 0 ? "user " + std::to_string(sys::currentUser()) : user.name;
-    return std::string("mode ") + mode + ", owner " + std::to_string(entry.owner) + ", checked as " + checkedAs;
+    const std::string checkedAs = user.user < 0 ? userLabel(sys::currentUser()) : user.name;
+    return std::string("mode ") + mode + ", owner " + userId(entry.owner) + ", checked as " + checkedAs;
 }
 
 }  // namespace
@@ -48,7 +42,7 @@ std::string accessProblem(const std::string& path, const sys::EntryStatus& entry
         return "append-only (chattr +a), and no run may open it to write: runs write over a trailing Ctrl-Z and "
                "put back a record that fails (chattr -a lifts it)";
     }
-    switch (sys::writeAccess(path, user.identity)) {
+    switch (sys::writeAccess(path)) {
     case sys::WriteAccess::Granted:
         return {};
     case sys::WriteAccess::ReadOnlyFileSystem:
@@ -62,7 +56,7 @@ std::string accessProblem(const std::string& path, const sys::EntryStatus& entry
 }
 
 std::string creationProblem(const std::string& directory, const CheckedUser& user) {
-    switch (sys::writeAccess(directory, user.identity)) {
+    switch (sys::writeAccess(directory)) {
     case sys::WriteAccess::Granted:
         return {};
     case sys::WriteAccess::ReadOnlyFileSystem:
@@ -101,30 +95,13 @@ const char* kindName(sys::EntryKind kind) {
     return "neither a regular file nor a device";
 }
 
-CheckedUser checkedUser(CheckReport& report, const std::optional<std::string>& dropFilePath) {
-    CheckedUser own{{}, "this user"};
-    if (sys::currentUser() != 0) return own;
-    const sys::EntryStatus directory = sys::entryStatus(".");
-    if (directory.owner < 0) return own;
-    std::string text = "run as root: this directory belongs to " + userLabel(directory.owner);
-    if (dropFilePath) {
-        const sys::EntryStatus dropFile = sys::entryStatus(*dropFilePath);
-        if (dropFile.owner >= 0) text += ", the drop file " + shown(*dropFilePath) + " to " + userLabel(dropFile.owner);
-    }
-    if (directory.owner == 0) {
-        report.note(text + "; access is tested for root");
-        return own;
-    }
-    // Root may write nearly anything, so its own access says nothing of the
-    // runs: the host runs kestran as the user whose node directory it is.
-    CheckedUser owner{{directory.owner, directory.group}, userLabel(directory.owner)};
-    report.note(text + "; access is tested for " + owner.name + ", as whom the host runs kestran, not for root");
-    return owner;
-}
-
 std::optional<LockTarget> checkPhoneList(CheckReport& report, const CheckedUser& user) {
     const std::string name = kPhoneListName;
     const std::string path = hostPath(name);
+    if (const std::string problem = changeableProblem(path); !problem.empty()) {
+        report.problem(name + ": " + problem + "; every run fails");
+        return std::nullopt;
+    }
     const sys::EntryStatus entry = sys::entryStatus(path);
     if (entry.unreachable) {
         report.problem(name + (entry.isLink ? ": a link to " + quoted(entry.linkTarget) + ", which" : "") +
@@ -196,50 +173,12 @@ std::optional<LockTarget> checkPhoneList(CheckReport& report, const CheckedUser&
     return LockTarget{path, name};
 }
 
-void checkLocking(CheckReport& report, const LockTarget& target) {
-    sys::LockAttempt attempt;
-    bool waited = false;
-    try {
-        const OwnedFile file = openToLookAt(target.path);
-        // The name may lead to a device by now, which takes no lock a run
-        // would take.
-        if (sys::fileStatus(file.get(), target.path).kind != sys::FileKind::Regular)
-            throw FileFailure{FileFailure::Reason::NotRegularFile, "open", target.path};
-        const std::int64_t start = sys::steadyMilliseconds();
-        while ((attempt = sys::testLockShared(file.get(), target.path)) == sys::LockAttempt::HeldElsewhere &&
-               sys::steadyMilliseconds() - start < kLockPatienceMilliseconds) {
-            waited = true;
-            sys::sleepMilliseconds(50);
-        }
-    } catch (const FileFailure&) {
-        report.problem("locks: cannot be tested on " + shown(target.path));
-        return;
-    }
-    switch (attempt) {
-    case sys::LockAttempt::Locked:
-        if (waited) {
-            report.note("locks: the file system of " + shown(target.label) +
-                        " takes Kestran's lock; a run held it for a moment, a node busy with its caller");
-            return;
-        }
-        report.ok("locks: the file system of " + shown(target.label) +
-                  " takes Kestran's lock, and no run holds it now");
-        return;
-    case sys::LockAttempt::Unsupported:
-        report.problem("locks: the file system of " + shown(target.label) +
-                       " takes no locks, and runs go on unlocked: only one node may use this list; see " +
-                       kSeveralMachines + " for what to mount it with");
-        return;
-    case sys::LockAttempt::HeldElsewhere:
-        report.problem("locks: another run holds the lock on " + shown(target.label) +
-                       " now, and still did two seconds later; if it still does in a minute, a node is stopped or "
-                       "hung (the README, README.TXT on Windows, says how to end it)");
-        return;
-    }
-}
-
 void checkRecordFile(CheckReport& report, const char* role, const std::string& path, const CheckedUser& user) {
     const std::string label = std::string(role) + " " + shown(path) + ": ";
+    if (const std::string problem = changeableProblem(path); !problem.empty()) {
+        report.problem(label + problem + "; the first offence fails there");
+        return;
+    }
     const sys::EntryStatus entry = sys::entryStatus(path);
     if (entry.unreachable) {
         report.problem(label + (entry.isLink ? "a link to " + quoted(entry.linkTarget) + ", which lies" : "lies") +
@@ -267,23 +206,17 @@ void checkRecordFile(CheckReport& report, const char* role, const std::string& p
         report.problem(label + kindName(entry.kind) + ", which takes no records; the first offence fails there");
         return;
     }
+    // Nothing is opened to see what a device does with a record: no run
+    // writes one to any device but the null device.
+    if (entry.kind == sys::EntryKind::CharacterDevice && !entry.nullDevice) {
+        report.problem(label +
+                       "a device other than the null device, which takes no records; the first offence "
+                       "fails there: name a file");
+        return;
+    }
     if (const std::string problem = accessProblem(path, entry, user); !problem.empty()) {
         report.problem(label + problem + "; the first offence fails there");
         return;
-    }
-    if (entry.kind == sys::EntryKind::CharacterDevice) {
-        switch (sys::probeDevice(path)) {
-        case sys::DeviceWrites::Taken:
-            break;
-        case sys::DeviceWrites::Refused:
-            report.problem(label + "a device that refuses what is written to it; the first offence fails there");
-            return;
-        case sys::DeviceWrites::NeedsTerminal:
-            report.problem(label +
-                           "the terminal of whoever runs kestran, and a host runs it without one; the first "
-                           "offence fails there: name a file");
-            return;
-        }
     }
     report.ok(label + kindName(entry.kind) + ", writable");
 }

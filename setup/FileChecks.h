@@ -5,19 +5,12 @@
 
 #include "io/System.h"
 #include "setup/CheckReport.h"
+#include "setup/NodeOwner.h"
 
 namespace kestran {
 
 /// What a finding calls a kind of entry ("a directory", "a device", ...).
 const char* kindName(sys::EntryKind kind);
-
-/// Whom the findings test access for: the user running the check, or, when
-/// root runs it in a directory of another user's, that user, as whom the
-/// host runs kestran there.
-struct CheckedUser {
-    sys::Identity identity;  ///< the program's own where it is the user running the check
-    std::string name;        ///< what the findings call the user: "this user", "user bbs"
-};
 
 /// Why no run of the user may open the existing file to read and write it,
 /// as runs open an offender file or the list; empty when one may.
@@ -26,11 +19,6 @@ std::string accessProblem(const std::string& path, const sys::EntryStatus& entry
 /// Why no run of the user may create a file in the directory; empty when
 /// one may.
 std::string creationProblem(const std::string& directory, const CheckedUser& user);
-
-/// Chooses whom access is tested for and, for root, says so in a note that
-/// names the owners of the directory and of the drop file (at path, when
-/// known).
-CheckedUser checkedUser(CheckReport& report, const std::optional<std::string>& dropFilePath);
 
 /// Where the lock is tested: the list, or, before the first run creates it
 /// in this directory, the configuration beside it.
@@ -44,11 +32,6 @@ struct LockTarget {
 /// its records and the faults in its bytes. Returns where the lock can be
 /// tested, or nothing where it cannot.
 std::optional<LockTarget> checkPhoneList(CheckReport& report, const CheckedUser& user);
-
-/// Reports whether the target's file system takes the runs' lock and
-/// whether a run holds it now, with a shared test lock released at once; a
-/// lock held for a moment by a node busy with its caller is waited for.
-void checkLocking(CheckReport& report, const LockTarget& target);
 
 /// Reports whether an offender file (role: "name list", ...) is there or
 /// may be created, takes records and may be written by the user.

@@ -14,6 +14,7 @@
 #include "io/TextFile.h"
 #include "setup/CheckReport.h"
 #include "setup/FileChecks.h"
+#include "setup/LockCheck.h"
 #include "setup/TextShape.h"
 
 namespace kestran {
@@ -44,6 +45,10 @@ enum class ConfigState { Missing, Short, Loaded };
 
 ConfigState checkConfiguration(CheckReport& report, Config& config, HostPaths& hostPaths) {
     const std::string path = hostPath(kConfigurationName);
+    if (const std::string problem = changeableProblem(path); !problem.empty()) {
+        report.problem(std::string(kConfigurationName) + ": " + problem + "; every run fails");
+        return ConfigState::Missing;
+    }
     const sys::EntryStatus entry = sys::entryStatus(path);
     if (entry.kind == sys::EntryKind::Missing) {
         report.problem(std::string(kConfigurationName) +
@@ -165,6 +170,10 @@ CheckedCaller checkDropFile(CheckReport& report, const Config& config, const std
     if (!path) return std::nullopt;
     const int needed = dropFileLinesNeeded(format);
     const std::string label = "drop file " + shown(*path) + ": ";
+    if (const std::string problem = changeableProblem(*path); !problem.empty()) {
+        report.problem(label + problem + "; every run fails");
+        return std::nullopt;
+    }
     const sys::EntryStatus entry = sys::entryStatus(*path);
     if (entry.kind == sys::EntryKind::Missing) {
         report.problem(label +
@@ -241,12 +250,19 @@ void checkCallerOnList(CheckReport& report, const CallerInfo& caller) {
 
 int runSetupCheck() {
     CheckReport report;
+    // Before any file is opened: the check reaches what a run would reach.
+    const sys::NodeUser acting = sys::actAsNodeOwner();
+    if (acting == sys::NodeUser::Failed) {
+        report.problem(nodeOwnerFailure());
+        return report.finish();
+    }
     try {
         Config config;
         HostPaths hostPaths;
         const ConfigState state = checkConfiguration(report, config, hostPaths);
         if (state == ConfigState::Missing) return report.finish();
-        const CheckedUser user = checkedUser(report, state == ConfigState::Loaded ? hostPaths[1] : std::nullopt);
+        const CheckedUser user =
+            checkedUser(report, state == ConfigState::Loaded ? hostPaths[1] : std::nullopt, acting);
         CheckedCaller caller;
         if (state == ConfigState::Loaded) caller = checkDropFile(report, config, hostPaths[1]);
         if (const std::optional<LockTarget> target = checkPhoneList(report, user)) {

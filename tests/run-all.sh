@@ -3,7 +3,8 @@
 # and what CI runs. It first installs what building and the tests need when
 # it is missing (Debian packages), and stops when the tests cannot be built.
 # A failing suite does not stop the others; the output ends with one line
-# per suite, the skipped tests with their reasons, and the overall result.
+# per suite, the failed tests by name, the skipped tests with their reasons,
+# and the overall result.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Prints one line for a CTest run from its JUnit file: how many tests
-# passed, failed and were skipped, then each skipped test with the reason
-# it gave (GoogleTest's skip message, or a script's "SKIP: ..." line).
+# passed, failed and were skipped, then each failed test by name (suite and
+# test, as CTest names it) and each skipped test with the reason it gave
+# (GoogleTest's skip message, or a script's "SKIP: ..." line).
 # The last line is "PASSED FAILED SKIPPED" for the caller to add up.
 #   summary.sh NAME JUNIT_FILE
 set -euo pipefail
@@ -35,10 +36,14 @@ awk -v name="$name" '
         else if (status == "notrun" || status == "disabled") {
             skipped++
             why[skipped] = test ": " (reason == "" ? "(no reason given)" : unescape(reason))
-        } else failed++
+        } else {
+            failed++
+            failedName[failed] = test
+        }
     }
     END {
         printf "%-16s %d passed, %d failed, %d skipped\n", name ":", passed, failed, skipped
+        for (i = 1; i <= failed; i++) print "    failed " failedName[i]
         for (i = 1; i <= skipped; i++) print "    skipped " why[i]
         print passed + 0, failed + 0, skipped + 0
     }' "$junit"

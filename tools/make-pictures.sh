@@ -4,8 +4,13 @@
 # notice is written in its ANSI form):
 #   local-screen.png   the local screen of a caught caller: Bob Baker signs
 #                      up with Jane's number, run in a detached tmux pane of
-#                      80x25 and read back with its colours;
-#   sysop-notice.png   the notice that run adds to SYSOP.ANS.
+#                      80x25 and read back with its colours, as a run
+#                      started by hand in a terminal shows it (the logon
+#                      script's runs log the same lines without colours);
+#   sysop-notice.png   the notice that run adds to SYSOP.ANS, as a host
+#                      shows the .ANS form, or the @X form where it
+#                      expands those codes.
+# The README's captions say where each is seen.
 # Both are drawn by ansilove in the PC font and colours a BBS caller sees.
 # The runs' clock is set to the README's example report (faketime), so the
 # pictures change only when the screens do.

@@ -17,12 +17,35 @@ namespace {
 
 using namespace testing;
 
-// A run waits ten seconds at most for a lock. The tests that wait one out
-// run a test copy of the program built with a shorter bound, so this is the
-// test that holds the bound the program ships with.
-TEST(NodeLock, TheShippedLockWaitIsTenSeconds) {
-    EXPECT_EQ(kLockWaitMilliseconds, 10'000);
-    EXPECT_LT(KESTRAN_TEST_LOCK_WAIT_MS, kLockWaitMilliseconds) << "the test copy waits less";
+// Runs the shipped program; its result and how long it took, in seconds.
+std::pair<RunResult, double> timedRun(const Sandbox& board) {
+    const auto start = std::chrono::steady_clock::now();
+    RunResult result = runKestran(board.path());
+    return {result, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
+}
+
+// The shipped program waits ten seconds for its locks, all its steps
+// together: a duplicate whose name list is held for six seconds and whose
+// callers log is held for good gives up ten seconds after it began to
+// wait, not sixteen, with its name recorded and the log's failure shown.
+TEST(NodeLock, TheShippedLockWaitIsTenSecondsForTheWholeRun) {
+    Sandbox board;
+    setUpBoard(board, "555-0100");
+    board.write("KESTRAN.DAT", "555-0100 OTHER NAME Calling From ANYTOWN\r\n");
+    board.write("JOKER.DAT", "");
+    board.write("CALLERS.LOG", "");
+    auto names = std::make_unique<HeldLock>(board.at("JOKER.DAT"));
+    HeldLock log(board.at("CALLERS.LOG"));
+    std::thread releaser([&names] {
+        std::this_thread::sleep_for(std::chrono::seconds(6));
+        names.reset();
+    });
+    const auto [result, seconds] = timedRun(board);
+    releaser.join();
+    EXPECT_EQ(result.output, screenOf(Ending::CallersLog));
+    EXPECT_EQ(board.read("JOKER.DAT"), "JOHN SMITH\r\n");
+    EXPECT_GE(seconds, 9.5) << "the shipped bound is ten seconds";
+    EXPECT_LT(seconds, 14.0) << "the steps' waits together stay within it";
 }
 
 // Another node holds the list's lock, taken as the platform's own programs
@@ -56,11 +79,13 @@ TEST(NodeLock, ARunWaitsForTheNodeHoldingTheListAndThenGoesOn) {
     }
 }
 
-// Waits until a run holds the writer's byte of the list, which it takes
-// only once its scan has found its number new; false after ten seconds.
+// Waits until a run waits to write the list: it holds the writer's byte,
+// or the byte that says the readers in keep it waiting; false after ten
+// seconds.
 bool waitUntilAWriterWaits(const std::string& list) {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!HeldLock::heldElsewhere(list, HeldLock::kWriterOffset)) {
+    while (!HeldLock::heldElsewhere(list, HeldLock::kWriterOffset) &&
+           !HeldLock::heldElsewhere(list, HeldLock::kStalledOffset)) {
         if (std::chrono::steady_clock::now() > giveUp) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -155,25 +180,63 @@ TEST(NodeLock, OnlyARunThatWritesWaitsForAnotherReader) {
     EXPECT_EQ(run.get().output, screenOf(Ending::NewNumber));
 }
 
-// A writer is not kept out by a stream of readers: a run that comes while
-// another waits to write waits behind it, even one that would only read.
-TEST(NodeLock, ARunThatComesWhileAnotherWaitsToWriteGoesAfterIt) {
+// Two boards on one list: a writer with a new number and a reader whose
+// number another account holds.
+struct WriterAndReader {
     Sandbox writer, reader;
-    setUpBoard(writer, "555-0100");
-    setUpBoard(reader, "555-0177", "MARY JONES");
-    const std::string list = "555-0177 OTHER NAME Calling From ANYTOWN\r\n";
-    writer.write("KESTRAN.DAT", list);
-    std::filesystem::create_hard_link(writer.at("KESTRAN.DAT"), reader.at("KESTRAN.DAT"));
-    auto scanning = std::make_unique<HeldLock>(writer.at("KESTRAN.DAT"), HeldLock::Mode::Shared);
-    auto writerRun = std::async(std::launch::async, [&writer] { return runKestran(writer.path()); });
-    ASSERT_TRUE(waitUntilAWriterWaits(writer.at("KESTRAN.DAT")));
-    auto readerRun = std::async(std::launch::async, [&reader] { return runKestran(reader.path()); });
-    EXPECT_EQ(readerRun.wait_for(std::chrono::seconds(1)), std::future_status::timeout)
+    std::string list = "555-0177 OTHER NAME Calling From ANYTOWN\r\n";
+    WriterAndReader() {
+        setUpBoard(writer, "555-0100");
+        setUpBoard(reader, "555-0177", "MARY JONES");
+        writer.write("KESTRAN.DAT", list);
+        std::filesystem::create_hard_link(writer.at("KESTRAN.DAT"), reader.at("KESTRAN.DAT"));
+    }
+};
+
+// A writer is not kept out by a stream of readers: a run that comes while
+// another waits for the readers in to finish goes after it, even one that
+// would only read.
+TEST(NodeLock, ARunThatComesWhileAnotherWaitsToWriteGoesAfterIt) {
+    WriterAndReader boards;
+    auto scanning = std::make_unique<HeldLock>(boards.writer.at("KESTRAN.DAT"), HeldLock::Mode::Shared);
+    auto writerRun = std::async(std::launch::async, [&boards] { return runKestran(boards.writer.path()); });
+    ASSERT_TRUE(waitUntilAWriterWaits(boards.writer.at("KESTRAN.DAT")));
+    auto readerRun = std::async(std::launch::async, [&boards] { return runKestran(boards.reader.path()); });
+    EXPECT_EQ(readerRun.wait_for(std::chrono::milliseconds(400)), std::future_status::timeout)
         << "a reader that comes while a writer waits does not go before it";
     scanning.reset();
     EXPECT_EQ(writerRun.get().output, screenOf(Ending::NewNumber));
     EXPECT_EQ(readerRun.get().output, screenOf(Ending::Duplicate));
-    EXPECT_EQ(writer.read("KESTRAN.DAT"), list + recordOf("JOHN SMITH", "555-0100"));
+    EXPECT_EQ(boards.writer.read("KESTRAN.DAT"), boards.list + recordOf("JOHN SMITH", "555-0100"));
+}
+
+// A node stopped while it scans (a hung network read) keeps its shared
+// lock for good, and a writer waits for it in vain: runs that only read,
+// a duplicate and a returning member, do not wait behind that writer, and
+// the writer still records its number once the stopped node goes on.
+TEST(NodeLock, AStoppedScanHoldsUpOnlyTheWritersThatWaitForIt) {
+    WriterAndReader boards;
+    auto stopped = std::make_unique<HeldLock>(boards.writer.at("KESTRAN.DAT"), HeldLock::Mode::Shared);
+    auto writerRun = std::async(std::launch::async, [&boards] { return runKestran(boards.writer.path()); });
+    ASSERT_TRUE(waitUntilAWriterWaits(boards.writer.at("KESTRAN.DAT")));
+    for (bool stalled : {false, true}) {
+        // First while the writer still keeps new readers out, then once it
+        // has seen the readers in stuck.
+        if (stalled) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        for (const char* name : {"MARY JONES", "OTHER NAME"}) {
+            SCOPED_TRACE(std::string(name) + (stalled ? ", later" : ", at once"));
+            setUpBoard(boards.reader, "555-0177", name);
+            auto readerRun = std::async(std::launch::async, [&boards] { return runKestran(boards.reader.path()); });
+            ASSERT_EQ(readerRun.wait_for(std::chrono::seconds(4)), std::future_status::ready)
+                << "the reader waits for the writer that waits";
+            EXPECT_EQ(readerRun.get().output,
+                      screenOf(name == std::string("MARY JONES") ? Ending::Duplicate : Ending::ReturningMember));
+        }
+    }
+    EXPECT_EQ(writerRun.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+    stopped.reset();
+    EXPECT_EQ(writerRun.get().output, screenOf(Ending::NewNumber));
+    EXPECT_EQ(boards.writer.read("KESTRAN.DAT"), boards.list + recordOf("JOHN SMITH", "555-0100"));
 }
 
 // Runs waiting for a lock are served in the order they came: one that has

@@ -255,18 +255,19 @@ Owner ownerOf(const std::string& path) {
 void giveTo(const std::string& path, Owner owner) { ASSERT_EQ(::chown(path.c_str(), owner.user, owner.group), 0); }
 
 // A sysop who runs kestran by hand as root in a node directory that belongs
-// to the host's user: the files the run creates go to the owner of their
-// own directory, so that the host's later runs, as that user, can still
-// write them. In the directory of root's own board they stay root's.
+// to the host's user: the run acts as that user, so the files it creates
+// are his and his group's, wherever they lie, and the host's later runs,
+// as that user, can still write them. In the directory of root's own board
+// they stay root's.
 TEST(Appends, FilesRootCreatesInAHostUsersDirectoryBelongToItsOwner) {
     if (::geteuid() != 0) {
         const char* ci = std::getenv("CI");
         if (ci != nullptr && std::string_view(ci) == "true") FAIL() << "CI runs the tests as root";
         GTEST_SKIP() << "a permission this machine lacks: only root may create files for another user";
     }
-    // Users that need no entry in the system's user list; the log directory
-    // has a group of its own, so that each file is seen to take its own
-    // directory's owner, not the node directory's.
+    // Users that need no entry in the system's user list, whose group is
+    // then the node directory's; the log directory has a group of its own,
+    // which the files in it do not take.
     const Owner host{4242, 4243};
     const Owner logs{4242, 4244};
     const Owner root{0, 0};
@@ -279,7 +280,6 @@ TEST(Appends, FilesRootCreatesInAHostUsersDirectoryBelongToItsOwner) {
     for (const bool hostsBoard : {true, false}) {
         SCOPED_TRACE(hostsBoard ? "the host user's board" : "root's own board");
         const Owner expected = hostsBoard ? host : root;
-        const Owner expectedLogs = hostsBoard ? logs : root;
         Sandbox board;
         setUp(board, boardFiles("JOKER.DAT", "LOGS\\CALLERS.LOG", "SYSOP.ANS", false));
         fs::create_directory(board.at("LOGS"));
@@ -292,7 +292,7 @@ TEST(Appends, FilesRootCreatesInAHostUsersDirectoryBelongToItsOwner) {
         expectRun(runIn(board, {.program = program}), Ending::Duplicate);
         for (const char* name : {"KESTRAN.DAT", "JOKER.DAT", "SYSOP.ANS"})
             EXPECT_EQ(ownerOf(board.at(name)), expected) << name;
-        EXPECT_EQ(ownerOf(board.at("LOGS/CALLERS.LOG")), expectedLogs);
+        EXPECT_EQ(ownerOf(board.at("LOGS/CALLERS.LOG")), expected);
         if (!hostsBoard) continue;
 
         // The host's own runs afterwards: a caller caught again and a new

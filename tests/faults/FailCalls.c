@@ -38,7 +38,9 @@
 //   KESTRAN_FAIL_SKIP  how many matching calls succeed before the first
 //                      failure (default 0)
 //   KESTRAN_FAIL_TIMES how many matching calls fail after those (default:
-//                      all), so that a retry of failed output would succeed
+//                      all), so that a retry of failed output would succeed;
+//                      an openat is matched on its directory's path and
+//                      the name given
 // Apart from any failure it can hold one call back, so that a test can act
 // while the run is in the middle of its file work:
 //   KESTRAN_WAIT_CALL  "read" or "write", the kind of call to hold
@@ -51,7 +53,10 @@
 // And it can act at the first instant of main, after everything the
 // program does before main (its constructors) and before main itself:
 //   KESTRAN_AT_MAIN    "term", "hangup", "interrupt": raise SIGTERM, SIGHUP
-//                      or SIGINT there; "tell": write one byte
+//                      or SIGINT there; "signal:N": raise signal N;
+//                      "timers": start the three interval timers firing
+//                      every millisecond, as a host may leave them running
+//                      across exec; "tell": write one byte
 //                      to the descriptor KESTRAN_AT_MAIN_FD and close it,
 //                      so that the test knows the program is loaded
 #define _GNU_SOURCE
@@ -67,6 +72,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -166,6 +172,41 @@ int open64(const char* path, int flags, ...) {
     mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(arguments, mode_t) : 0;
     va_end(arguments);
     return openVia("open64", path, flags, mode);
+}
+
+// An open relative to a directory, as root's opens are, is matched on the
+// directory's real path and the name together.
+static int openAtVia(const char* symbol, int directory, const char* name, int flags, mode_t mode) {
+    char link[64];
+    char path[8192];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", directory);
+    ssize_t length = name[0] == '/' || directory == AT_FDCWD ? 0 : readlink(link, path, 4096);
+    if (length < 0) length = 0;
+    snprintf(path + length, sizeof path - (size_t)length, "%s%s", length > 0 ? "/" : "", name);
+    if (shouldFail("open", path)) {
+        errno = EACCES;
+        return -1;
+    }
+    void* found = dlsym(RTLD_NEXT, symbol);
+    int (*next)(int, const char*, int, ...);
+    memcpy(&next, &found, sizeof next);
+    return next(directory, name, flags, mode);
+}
+
+int openat(int directory, const char* name, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(arguments, mode_t) : 0;
+    va_end(arguments);
+    return openAtVia("openat", directory, name, flags, mode);
+}
+
+int openat64(int directory, const char* name, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(arguments, mode_t) : 0;
+    va_end(arguments);
+    return openAtVia("openat64", directory, name, flags, mode);
 }
 
 int ioctl(int fd, unsigned long request, ...) {
@@ -309,7 +350,8 @@ DIR* opendir(const char* path) {
 }
 
 static int fcntlVia(const char* symbol, int fd, int command, void* argument) {
-    int locking = command == F_SETLK || command == F_SETLKW || command == F_OFD_SETLK || command == F_OFD_SETLKW;
+    int locking = command == F_SETLK || command == F_SETLKW || command == F_OFD_SETLK || command == F_OFD_SETLKW ||
+        command == F_GETLK || command == F_OFD_GETLK;
     if (locking && failsOn("lock", fd, ENOLCK)) return -1;
     void* found = dlsym(RTLD_NEXT, symbol);
     int (*next)(int, int, ...);
@@ -345,6 +387,11 @@ static int mainAsAsked(int argc, char** argv, char** environment) {
     if (asked != NULL && strcmp(asked, "term") == 0) raise(SIGTERM);
     if (asked != NULL && strcmp(asked, "hangup") == 0) raise(SIGHUP);
     if (asked != NULL && strcmp(asked, "interrupt") == 0) raise(SIGINT);
+    if (asked != NULL && strncmp(asked, "signal:", 7) == 0) raise(atoi(asked + 7));
+    if (asked != NULL && strcmp(asked, "timers") == 0) {
+        const struct itimerval often = {{0, 1000}, {0, 1000}};
+        for (int timer = ITIMER_REAL; timer <= ITIMER_PROF; ++timer) setitimer(timer, &often, NULL);
+    }
     if (asked != NULL && strcmp(asked, "tell") == 0) {
         const char* fdText = getenv("KESTRAN_AT_MAIN_FD");
         int fd = fdText != NULL ? atoi(fdText) : -1;

@@ -66,10 +66,11 @@ TEST(Faults, EachFaultEndsInItsPhaseAndLeavesExactlyWhatWasWritten) {
         return [=](const Sandbox& board) { fs::create_symlink(target, board.at(name)); };
     };
     const FaultCase cases[] = {
-        {"name list on a full disk", boardFiles("/dev/full"), nullptr, "", Ending::NameList, boardFiles("/dev/full")},
-        {"callers log on a full disk", boardFiles("JOKER.DAT", "/dev/full"), nullptr, "", Ending::CallersLog,
+        {"name list on /dev/full, not the null device", boardFiles("/dev/full"), nullptr, "", Ending::NameList,
+         boardFiles("/dev/full")},
+        {"callers log on /dev/full", boardFiles("JOKER.DAT", "/dev/full"), nullptr, "", Ending::CallersLog,
          with(boardFiles("JOKER.DAT", "/dev/full"), {{"JOKER.DAT", kNameLine}})},
-        {"sysop screen on a full disk", boardFiles("JOKER.DAT", "CALLERS.LOG", "/dev/full"), nullptr, "",
+        {"sysop screen on /dev/full", boardFiles("JOKER.DAT", "CALLERS.LOG", "/dev/full"), nullptr, "",
          Ending::SysopScreen,
          with(boardFiles("JOKER.DAT", "CALLERS.LOG", "/dev/full"),
               {{"JOKER.DAT", kNameLine}, {"CALLERS.LOG", maskedReport(kName, kPhone)}})},
@@ -108,8 +109,8 @@ TEST(Faults, EachFaultEndsInItsPhaseAndLeavesExactlyWhatWasWritten) {
          Ending::NameList, known},
         {"a socket as the callers log", known, [](const Sandbox& board) { makeSocket(board, "CALLERS.LOG"); }, "",
          Ending::CallersLog, with(known, {{"JOKER.DAT", kNameLine}})},
-        {"the records on /dev/null", boardFiles("/dev/null", "/dev/null", "/dev/null"), nullptr, "",
-         Ending::Duplicate, boardFiles("/dev/null", "/dev/null", "/dev/null")},
+        {"the records on /dev/null", boardFiles("/dev/null", "/dev/null", "/dev/null"), nullptr, "", Ending::Duplicate,
+         boardFiles("/dev/null", "/dev/null", "/dev/null")},
     };
     for (const FaultCase& test : cases) {
         SCOPED_TRACE(test.what);

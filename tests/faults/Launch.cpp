@@ -109,6 +109,9 @@ namespace {
         ::dup2(errors, STDERR_FILENO);
     }
     if (launch.asAnyUser && ::geteuid() == 0 && !dropFileOverrides()) ::_exit(kOverrideKept);
+    if (launch.keepsIdentity &&
+        (::prctl(PR_CAPBSET_DROP, CAP_SETUID, 0, 0, 0) != 0 || ::prctl(PR_CAPBSET_DROP, CAP_SETGID, 0, 0, 0) != 0))
+        ::_exit(kOverrideKept);
     if (launch.fileSizeLimit >= 0) {
         const rlimit limit{static_cast<rlim_t>(launch.fileSizeLimit), static_cast<rlim_t>(launch.fileSizeLimit)};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);

@@ -45,6 +45,7 @@ struct Launch {
     const StartingGate* gate = nullptr;      ///< waits at this gate before exec
     std::vector<std::string> environment{};  ///< NAME=VALUE added for the fault injector
     bool asAnyUser = false;                  ///< root gives up overriding file permissions, as any user has
+    bool keepsIdentity = false;              ///< root gives up the right to change its user and groups
     long fileSizeLimit = -1;                 ///< the largest file the run may write (ulimit -f), when set
     std::vector<std::string> arguments{};    ///< after kestran's name, as a sysop types them
     int umask = -1;                          ///< the run's umask, when set

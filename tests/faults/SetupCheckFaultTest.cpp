@@ -57,6 +57,11 @@ struct AccessCase {
     std::function<void(const Sandbox&)> change;  // applied to a good node
     const char* finding;                         // a PROBLEM line starts with
     const char* cause = "";                      // and goes on to name
+    // A file or directory of the change that gets this mode for the check
+    // only, so that a test run by its owner can read the node before and
+    // after it.
+    const char* denied = nullptr;
+    fs::perms deniedMode = fs::perms::none;
 };
 
 // Files the runs cannot use though their mode looks well, and devices that
@@ -64,26 +69,21 @@ struct AccessCase {
 // node is the host user's, so the check tests for that user, not root.
 TEST(SetupCheckFaults, FilesTheRunsCannotUseAreProblems) {
     const AccessCase cases[] = {
-        {"a name list of mode 0220",
-         [](const Sandbox& board) {
-             board.write("JOKER.DAT", "ANOTHER CALLER\r\n");
-             fs::permissions(board.at("JOKER.DAT"), static_cast<fs::perms>(0220));
-         },
-         "name list JOKER.DAT: cannot be opened to read and write by "},
+        {"a name list of mode 0220", [](const Sandbox& board) { board.write("JOKER.DAT", "ANOTHER CALLER\r\n"); },
+         "name list JOKER.DAT: cannot be opened to read and write by ", "", "JOKER.DAT", static_cast<fs::perms>(0220)},
         {"a callers log linked to /dev/full",
          [](const Sandbox& board) { fs::create_symlink("/dev/full", board.at("CALLERS.LOG")); },
-         "callers log CALLERS.LOG: a device that refuses what is written to it"},
+         "callers log CALLERS.LOG: a device other than the null device, which takes no records"},
         {"a sysop screen linked to /dev/tty",
          [](const Sandbox& board) { fs::create_symlink("/dev/tty", board.at("SYSOP.ANS")); },
-         "sysop screen SYSOP.ANS: the terminal of whoever runs kestran, and a host runs it without one"},
+         "sysop screen SYSOP.ANS: a device other than the null device, which takes no records"},
         {"a list linked into a directory that may not be searched",
          [](const Sandbox& board) {
              fs::remove(board.at("KESTRAN.DAT"));
              board.write("SHARED/KESTRAN.DAT", kRecord);
              fs::create_symlink("SHARED/KESTRAN.DAT", board.at("KESTRAN.DAT"));
-             fs::permissions(board.at("SHARED"), static_cast<fs::perms>(0600));
          },
-         "KESTRAN.DAT: ", "may not search"},
+         "KESTRAN.DAT: ", "may not search", "SHARED", static_cast<fs::perms>(0600)},
     };
     for (const AccessCase& test : cases) {
         SCOPED_TRACE(test.what);
@@ -91,10 +91,12 @@ TEST(SetupCheckFaults, FilesTheRunsCannotUseAreProblems) {
         setUpBoard(board, "555-0100");
         board.write("KESTRAN.DAT", kRecord);
         test.change(board);
-        if (::geteuid() == 0) giveTo(board, kHostUser);
         const auto before = board.files();
+        if (test.denied != nullptr) fs::permissions(board.at(test.denied), test.deniedMode);
+        if (::geteuid() == 0) giveTo(board, kHostUser);
 
         const RunResult check = runIn(board, {.arguments = {"--check"}});
+        if (test.denied != nullptr) fs::permissions(board.at(test.denied), fs::perms::owner_all, fs::perm_options::add);
         EXPECT_EQ(check.exitStatus, 1);
         const std::size_t line = check.output.find(std::string("PROBLEM ") + test.finding);
         ASSERT_NE(line, std::string::npos) << check.output;

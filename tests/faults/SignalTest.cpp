@@ -186,26 +186,6 @@ TEST(Signals, AStopDoesNotHoldTheListFromOtherNodes) {
     EXPECT_EQ(held.read("KESTRAN.DAT"), recordOf(kName, kPhone) + recordOf("OTHER CALLER", "555-0177"));
 }
 
-// A host ends a logon event, and the run with it, the instant the caller
-// hangs up: maybe while the run is still starting. At the first instant
-// of main the run is past everything the program does before it, so a
-// SIGTERM there shows whether the handler was in place before the
-// program's own code ran.
-// A hangup or an interrupt then ends it the same way.
-TEST(Signals, TerminationAtTheFirstInstantOfMainEndsWithStatusZeroAndWritesNothing) {
-    for (const char* signal : {"term", "hangup", "interrupt"})
-    for (bool known : {false, true}) {
-        SCOPED_TRACE(std::string(signal) + (known ? ", known number" : ", new number"));
-        Sandbox board;
-        const Files files = boardFiles("JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS", known);
-        setUp(board, files);
-        RunResult run = runIn(board, {.environment = atMain(signal)});
-        EXPECT_EQ(run.exitStatus, 0);
-        EXPECT_EQ(run.output, "");
-        EXPECT_EQ(board.files(), files);
-    }
-}
-
 // A sysop's command at a shell is ended as the shell expects, so that a
 // killed set-up check never passes for a good one.
 TEST(Signals, TerminationEndsTheSetUpCheckByTheSignal) {

@@ -14,8 +14,7 @@
 #include "tests/io/AppendCase.h"
 #include "tests/support/Sandbox.h"
 
-// Appends that a full disk stops, made with /dev/full and a file size
-// limit, which only Linux has.
+// Appends that a full disk stops, made with a file size limit.
 
 namespace kestran {
 namespace {
@@ -23,21 +22,6 @@ namespace {
 using testing::AppendCase;
 using testing::fileAsBefore;
 using testing::Sandbox;
-
-TEST(TextFileAppend, ARecordGoesOutWholeAtClose) {
-    // Nothing reaches the file before close, so a full disk shows there,
-    // however long the record.
-    TextFile file = TextFile::openForAppending("/dev/full");
-    file.writeLine(std::string(5000, 'x'));
-    file.writeLine("y");
-    try {
-        file.close();
-        ADD_FAILURE() << "a full disk must fail the record";
-    } catch (const FileFailure& failure) {
-        EXPECT_EQ(failure.reason, FileFailure::Reason::Io);
-        EXPECT_EQ(failure.error, ENOSPC);
-    }
-}
 
 // A file size limit makes a write stop part-way, as a disk that fills up.
 class FileSizeLimit {
@@ -58,6 +42,26 @@ private:
     rlimit saved_ {};
     void (*ignoredBefore_)(int) = nullptr;
 };
+
+// Nothing reaches the file before close, so a write that fails shows
+// there, however long the record, and takes out what it wrote.
+TEST(TextFileAppend, ARecordGoesOutWholeAtClose) {
+    Sandbox sandbox;
+    sandbox.write("LIST.DAT", "");
+    TextFile file = TextFile::openForAppending(sandbox.at("LIST.DAT"));
+    file.writeLine(std::string(5000, 'x'));
+    file.writeLine("y");
+    EXPECT_EQ(sandbox.read("LIST.DAT"), "");
+    const FileSizeLimit limit(100);
+    try {
+        file.close();
+        ADD_FAILURE() << "a full disk must fail the record";
+    } catch (const FileFailure& failure) {
+        EXPECT_EQ(failure.reason, FileFailure::Reason::Io);
+        EXPECT_EQ(failure.error, EFBIG);
+    }
+    EXPECT_EQ(sandbox.read("LIST.DAT"), "");
+}
 
 TEST(TextFileAppend, ARecordCutShortIsTakenOutAndTheFilePutBack) {
     const AppendCase cases[] = {

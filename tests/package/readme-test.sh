@@ -9,7 +9,7 @@
 # that: /srv and /sbbs lie under the scratch root, the scripts' PATH starts
 # with the scratch install's bin directories, the user is the one running
 # the test (nobody when that is root) instead of a new `bbs`, so useradd
-# is left out and `su ... bbs` becomes `sh -c ...`.
+# is left out and `sudo su ... bbs` becomes `sh -c ...`.
 #
 # Usage: readme-test.sh BUILD_DIR CPACK SOURCE_DIR
 # Exits 77 (skipped) when a tool is missing, except under CI=true.
@@ -48,7 +48,7 @@ as_tested() {
     sed -E -e "s#(^|[^[:alnum:]_.])/(srv|sbbs)/#\\1$1/\\2/#g" \
         -e "s#PATH=/usr/local/bin:/usr/bin:#PATH=$2/usr/local/bin:$2/usr/bin:/usr/bin:#" \
         -e '/^useradd /d' -e "s#bbs:bbs#$(as_user id -un):$(as_user id -gn)#g" \
-        -e 's#^su -s /bin/sh -c (.*) bbs$#sh -c \1#'
+        -e 's#^(sudo )?su -s /bin/sh -c (.*) bbs$#sh -c \2#'
 }
 as_user() {
     if [ "$(id -u)" -eq 0 ]; then setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; else "$@"; fi
@@ -116,7 +116,7 @@ for install in source package; do
     # next logon, and the record comes off again as the README says.
     jane="555-0142 Jane Q. Caller Calling From Springfield, OR" bob="555-0142 Bob Baker Calling From Eugene, OR"
     { echo "PATH=$work/$install/usr/local/bin:$work/$install/usr/bin:\$PATH"
-      block "su -s /bin/sh -c \"cd /srv/kestran/node2 && kestran --add '555-0142' 'Bob Baker' 'Eugene, OR'\" bbs" |
+      block "sudo su -s /bin/sh -c \"cd /srv/kestran/node2 && kestran --add '555-0142' 'Bob Baker' 'Eugene, OR'\" bbs" |
           as_tested "$root" "$work/$install"; } | run_as_user >"$work/add" 2>&1 || fail "$install: kestran --add failed"
     echo "KESTRAN.DAT: added $bob" | cmp -s - "$work/add" || fail "$install: kestran --add said: $(cat "$work/add")"
     printf '%s\r\n' "$jane" "$bob" | cmp -s - "$bbs/KESTRAN.DAT" || fail "$install: --add did not append Bob's line"

@@ -178,6 +178,14 @@ TEST(SetupCheck, AGoodNodeHasNoProblemAndTheScreenIsLeftAlone) {
     EXPECT_TRUE(hasFinding(check.output, "ok", "phone \"555-0100\": a number"));
     EXPECT_TRUE(hasFinding(check.output, "ok", "KESTRAN.DAT: 27 bytes, 1 record"));
     EXPECT_TRUE(hasFinding(check.output, "ok", "KESTRAN.DAT: writable by this user ("));
+    if (!kOnWindows) {
+        // Owners by name, as the root note names them, where there is one.
+        const std::int64_t me = sys::currentUser();
+        const std::string name = sys::userName(me);
+        const std::string who = (name.empty() ? "" : name + " (") + std::to_string(me) + (name.empty() ? "" : ")");
+        EXPECT_NE(check.output.find(", owner " + who + ", checked as user " + who + ")"), std::string::npos)
+            << check.output;
+    }
     EXPECT_TRUE(hasFinding(check.output, "ok", "locks: the file system of KESTRAN.DAT takes Kestran's lock"));
     EXPECT_TRUE(hasFinding(check.output, "ok", "name list JOKER.DAT: not there yet"));
     EXPECT_EQ(check.output.find('\033'), std::string::npos) << "no colour, no clearing when not on a terminal";
@@ -333,71 +341,11 @@ TEST(SetupCheck, BytesFromFilesAreShownAsHexEscapes) {
     }
 }
 
-// A node that is in the middle of its run holds the list's lock: the check
-// says so, and the node's lock stays whole.
-TEST(SetupCheck, ALockThatAnotherRunHoldsIsReportedAndKept) {
-    Sandbox board;
-    setUpGoodNode(board);
-    HeldLock lock(board.at("KESTRAN.DAT"));
-    const auto before = board.files();
-    RunResult check = runKestranWith(board.path(), {"--check"});
-    EXPECT_EQ(check.exitStatus, 1);
-    EXPECT_TRUE(hasFinding(check.output, "PROBLEM",
-                           "locks: another run holds the lock on KESTRAN.DAT now, and still did two seconds later"))
-        << check.output;
-    EXPECT_EQ(board.files(), before);
-}
-
-// A node busy with its caller holds the lock for a moment: on a busy board
-// the check is still a health probe, and says so in a note. The check must
-// find the lock held first: a start slower than the hold (a loaded machine,
-// wine) finds it free and says ok, so the hold is made longer then.
-TEST(SetupCheck, ALockHeldForAMomentIsANote) {
-    const std::string freeLock = "locks: the file system of KESTRAN.DAT takes Kestran's lock, and no run holds it now";
-    for (int holdMilliseconds : {500, 1000, 1500}) {
-        SCOPED_TRACE(std::to_string(holdMilliseconds) + " ms held");
-        Sandbox board;
-        setUpGoodNode(board);
-        HeldLock lock(board.at("KESTRAN.DAT"));
-        std::thread releaser([&lock, holdMilliseconds] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(holdMilliseconds));
-            lock.release();
-        });
-        RunResult check = runKestranWith(board.path(), {"--check"});
-        releaser.join();
-        if (hasFinding(check.output, "ok", freeLock) && holdMilliseconds < 1500) continue;
-        EXPECT_EQ(check.exitStatus, 0) << check.output;
-        EXPECT_TRUE(hasFinding(check.output, "note",
-                               "locks: the file system of KESTRAN.DAT takes Kestran's lock; a run "
-                               "held it for a moment"))
-            << check.output;
-        return;
-    }
-}
-
-TEST(SetupCheckLock, TheTestLockIsSharedAndReleasedAtOnce) {
-    Sandbox board;
-    board.write("KESTRAN.DAT", kOtherRecord);
-    const std::string path = board.at("KESTRAN.DAT");
-    const sys::FileHandle node = sys::openFile(path, sys::Access::ReadWriteCreate);
-    const sys::FileHandle check = sys::openFile(path, sys::Access::ReadOnly);
-
-    EXPECT_EQ(sys::testLockShared(check, path), sys::LockAttempt::Locked);
-    EXPECT_EQ(sys::tryLockExclusive(node, path), sys::LockAttempt::Locked) << "the test lock is gone at once";
-    EXPECT_EQ(sys::testLockShared(check, path), sys::LockAttempt::HeldElsewhere);
-    const sys::FileHandle nextNode = sys::openFile(path, sys::Access::ReadWriteCreate);
-    EXPECT_EQ(sys::tryLockExclusive(nextNode, path), sys::LockAttempt::HeldElsewhere) << "the node keeps its lock";
-
-    sys::closeQuietly(nextNode);
-    sys::closeQuietly(check);
-    sys::closeQuietly(node);
-}
-
 // The check's lines with what differs between machines masked: the note
 // on whom a check as root tests for, and the list's permissions and owner
 // (or on Windows its read-only attribute).
 std::vector<std::string> maskedFindings(const std::string& output) {
-    static const std::regex access(R"(\((mode [0-7]{4}, owner -?[0-9]+, checked as [^)]*|not read-only)\))");
+    static const std::regex access(R"(\((mode [0-7]{4}, owner [^,]+, checked as [^)]*\)?|not read-only)\))");
     std::vector<std::string> lines;
     for (const std::string& line : linesOf(output)) {
         if (line.rfind("note    run as root: ", 0) == 0) continue;

@@ -13,8 +13,12 @@ namespace kestran::testing {
 class HeldLock {
 public:
     static constexpr std::int64_t kLockOffset = std::int64_t{1} << 62;
-    /// The byte a run about to write takes first, keeping new readers out.
+    /// The byte a run about to write takes first, keeping new readers out
+    /// for a while.
     static constexpr std::int64_t kWriterOffset = kLockOffset + 1;
+    /// The byte a run waiting to write holds once readers have kept it
+    /// waiting too long.
+    static constexpr std::int64_t kStalledOffset = kLockOffset + 2;
 
     enum class Mode { Exclusive, Shared };
 
@@ -24,7 +28,8 @@ public:
     HeldLock& operator=(const HeldLock&) = delete;
     void release();
 
-    /// True when another open file holds the byte at offset exclusively.
+    /// True when another open file holds the byte at offset, shared or
+    /// exclusively.
     static bool heldElsewhere(const std::string& path, std::int64_t offset);
 
 private:

@@ -40,7 +40,7 @@ void HeldLock::release() {
 bool HeldLock::heldElsewhere(const std::string& path, std::int64_t offset) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw std::runtime_error("cannot open " + path);
-    struct flock range = byteAt(offset, F_RDLCK);
+    struct flock range = byteAt(offset, F_WRLCK);
     const int result = ::fcntl(fd, F_OFD_GETLK, &range);
     ::close(fd);
     if (result != 0) throw std::runtime_error("cannot test the lock of " + path);

@@ -45,7 +45,7 @@ bool HeldLock::heldElsewhere(const std::string& path, std::int64_t offset) {
     HANDLE file = openShared(path);
     if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path);
     OVERLAPPED at = byteAt(offset);
-    const bool locked = ::LockFileEx(file, LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
+    const bool locked = ::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
     if (locked) ::UnlockFileEx(file, 0, 1, 0, &at);
     ::CloseHandle(file);
     return !locked;
