@@ -4,6 +4,7 @@
 
 #include "check/NumberRule.h"
 #include "check/PhoneList.h"
+#include "check/PhoneMatch.h"
 #include "check/SafeText.h"
 #include "io/DosBytes.h"
 #include "io/FileFailure.h"
@@ -98,6 +99,17 @@ std::string whyNotAdded(const CallerInfo& member) {
     if (isPlaceholderPhone(member.phone))
         return phone + " is the fixed number a host writes for callers it keeps no phone for, which no run checks";
     if (!carriesNumber(member.phone)) return phone + " has no number in it (no letter or digit), so no run checks it";
+    // A run reads the name back as what comes before the first " Calling
+    // From ": a second one would make the record another name's, or leave
+    // the member unknown.
+    if (const std::size_t stray = strayCallingFrom(member); stray != std::string_view::npos) {
+        const bool inPhone = stray < member.phone.size();
+        const bool inName = !inPhone && stray <= member.phone.size() + member.name.size();
+        const char* role = inPhone ? "phone" : inName ? "name" : "place";
+        const std::string& field = inPhone ? member.phone : inName ? member.name : member.location;
+        return std::string("the ") + role + " " + quoted(field) + " puts \"" + std::string(kCallingFrom) +
+            "\" in the record a second time, and a record holds it once, between the name and the place";
+    }
     const std::size_t length = recordFor(member).size();
     if (length > TextFile::kMaxLineLength)
         return "the record would be " + std::to_string(length) + " bytes, longer than the " +

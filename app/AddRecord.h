@@ -9,7 +9,8 @@ namespace kestran {
 
 /// Why the record of this member cannot go on the list, in one line, or
 /// empty when it can: a field holding a byte that breaks a record's line, a
-/// phone that carries no number, a record longer than a line.
+/// phone that carries no number, a field that puts " Calling From " in the
+/// record a second time, a record longer than a line.
 std::string whyNotAdded(const CallerInfo& member);
 
 /// The sysop's `--add PHONE NAME [PLACE]` (the fields after the option):

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Times the set-up check beside a whole run on the same list, side by side
-# in one hyperfine run per list with the page cache warm: the check reads
-# the list with the runs' reader and then its bytes once more, and should
-# take at most twice a run's time. Prints hyperfine's summary, whose
-# "times faster" line is the ratio. A benchmark, not a test.
+# in one hyperfine run per list with the page cache warm: for a new number
+# the check reads the list once with the runs' reader, counting its lines
+# and looking for the caller's phone, and reads again only the bytes the
+# reader takes apart (a sparse file's holes not at all); it should take at
+# most twice a run's time. Lists of 1 and 5 million records in three shapes,
+# and a sparse file of 2 GiB with no data at all. Prints hyperfine's
+# summary, whose "times faster" line is the ratio. A benchmark, not a test.
 #
 #     bench/check.sh               # lists of 1 and 5 million records
 #     RUNS=10 bench/check.sh       # fewer timed runs per command (30)
@@ -22,14 +25,19 @@ kestran=$build/kestran
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestran-check-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-for records in 1000000 5000000; do
+for records in 1000000 5000000 sparse; do
     for shape in clean messy zeros; do
+        [ "$records" = sparse ] && [ "$shape" != clean ] && continue
         dir=$work/$records-$shape
         mkdir -p "$dir"
         printf 'TRIBBS.SYS\r\nJOKER.DAT\r\nCALLERS.LOG\r\nSYSOP.BBS\r\n' >"$dir/KESTRAN.CFG"
         printf 'BENCH BBS\r\nJANE Q. CALLER\r\n38400\r\nN\r\n0\r\n10\r\nY\r\n503-555-0142\r\nSPRINGFIELD, OR\r\nANSI\r\n' \
             >"$dir/TRIBBS.SYS"
-        python3 "$here/make_list.py" "$records" "$dir/KESTRAN.DAT" "$shape"
+        if [ "$records" = sparse ]; then
+            truncate -s 2G "$dir/KESTRAN.DAT"
+        else
+            python3 "$here/make_list.py" "$records" "$dir/KESTRAN.DAT" "$shape"
+        fi
         size=$(stat -c %s "$dir/KESTRAN.DAT")
         echo "== $records records, $shape, $size bytes"
         # Each run is prepared by cutting the list back to its size, so every

@@ -66,7 +66,7 @@ storms() {
             rm -rf "$work/nodes" && mkdir "$work/nodes"
             line=$("$build/storm" "$build/$side/kestran" "$build/lists/$size.DAT" "$nodes" "$logons" "$mix" \
                 "$work/nodes")
-            read -r _ r _ w _ m _ f _ a <<<"$line"
+            read -r _ r _ w _ m _ f _ _ _ _ _ a <<<"$line"
             echo "$m" >>"$work/medians.$side"
             ((${worst[$side]:-0} > w)) || worst[$side]=$w
             runs[$side]=$((${runs[$side]:-0} + r))

@@ -18,17 +18,13 @@ constexpr const char* kDuplicateWarning = "DUPLICATE PHONE NUMBER!! SECOND ACCOU
 
 }  // namespace
 
-std::string recordFor(const CallerInfo& caller) {
-    return caller.phone + " " + caller.name + " Calling From " + caller.location;
-}
-
 Outcome lookUpCaller(TextFile& list, const CallerInfo& caller, RestOfList rest) {
     std::optional<std::string> first = scanForPhone(list, caller.phone);
     if (!first) return {Outcome::NewNumber, {}};
     // A member logs on again and again: her own record, as a run wrote it,
     // is not a second account. The place after it may change (members move).
-    const std::string ownStart = ownRecordStart(caller.phone, caller.name);
-    if (beginsWith(*first, ownStart)) return {Outcome::ReturningMember, {}};
+    const OwnRecordTest own(caller);
+    if (own.isOwnRecord(*first)) return {Outcome::ReturningMember, {}};
     // Another account holds the number; the caller's own record can still
     // stand further on (she was recorded before that account was made on
     // another board sharing the list, or it was added by hand). Only lines
@@ -36,7 +32,7 @@ Outcome lookUpCaller(TextFile& list, const CallerInfo& caller, RestOfList rest) 
     // duplicate stands as found, unless the rest must be read.
     try {
         while (std::optional<std::string> next = scanForPhone(list, caller.phone))
-            if (beginsWith(*next, ownStart)) return {Outcome::ReturningMember, {}};
+            if (own.isOwnRecord(*next)) return {Outcome::ReturningMember, {}};
     } catch (const FileFailure&) {
         if (rest == RestOfList::MustBeRead) throw;
     }
@@ -69,11 +65,8 @@ Outcome lookUpAndRecord(const CallerInfo& caller, Recording recording) {
     }
     if (writes(outcome)) {
         // A record longer than a line may be cannot be read back, and would
-        // make every later run fail: the end of an overlong one is cut. The
-        // phone comes first, so it always stays.
-        std::string record = recordFor(caller);
-        if (record.size() > TextFile::kMaxLineLength) record.resize(TextFile::kMaxLineLength);
-        list.writeLine(record);
+        // make every later run fail: the end of an overlong one is cut.
+        list.writeLine(recordLineFor(caller));
     }
     list.close();
     return outcome;

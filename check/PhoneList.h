@@ -34,10 +34,6 @@ enum class RestOfList { MayFail, MustBeRead };
 /// rest must be read.
 Outcome lookUpCaller(TextFile& list, const CallerInfo& caller, RestOfList rest = RestOfList::MayFail);
 
-/// The record of the caller as a run writes it, without its line end: the
-/// phone, a space, the name, " Calling From " and the place, however long.
-std::string recordFor(const CallerInfo& caller);
-
 /// Which outcomes of a look-up add the caller's record to the list: a run
 /// adds new numbers; the sysop accepts a caller whose number another
 /// account holds too, and the whole list is read for that.

@@ -10,6 +10,11 @@ endif()
 include(GNUInstallDirs)
 
 install(TARGETS kestran RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The sysop's set-up command, and Synchronet's installer file for the logon
+# event, which the command copies for the directory it makes.
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/sysop/kestran-setup DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/sysop/synchronet/install-xtrn.ini
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/kestran/synchronet)
 # strip keeps the .comment section, which holds only the compiler's version
 # strings; a stripped install (`cmake --install --strip`, and the package)
 # drops it too, as Debian's own packages do.
@@ -33,8 +38,10 @@ function(kestran_gzip source target)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}")
 endfunction()
 kestran_gzip(${PROJECT_SOURCE_DIR}/man/kestran.1 ${PROJECT_BINARY_DIR}/kestran.1.gz)
+kestran_gzip(${PROJECT_SOURCE_DIR}/man/kestran-setup.1 ${PROJECT_BINARY_DIR}/kestran-setup.1.gz)
 kestran_gzip(${PROJECT_SOURCE_DIR}/cmake/changelog ${PROJECT_BINARY_DIR}/changelog.gz)
-install(FILES ${PROJECT_BINARY_DIR}/kestran.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_BINARY_DIR}/kestran.1.gz ${PROJECT_BINARY_DIR}/kestran-setup.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The changelog's newest entry names the version being built, so a version
 # raised here without a changelog entry stops the build.

@@ -28,10 +28,22 @@ add_custom_command(OUTPUT ${readme}
 add_custom_command(OUTPUT ${licence}
   COMMAND sh -c "sed 's/$/\\r/' '${PROJECT_SOURCE_DIR}/LICENSE' > '${licence}'"
   DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE VERBATIM)
-add_custom_target(kestran_documents ALL DEPENDS ${manual} ${readme} ${licence})
+# The set-up batch file and Synchronet's installer file, with CR LF line
+# ends, which cmd needs to find a batch file's labels.
+set(setup_batch ${PROJECT_BINARY_DIR}/SETUP.BAT)
+set(synchronet_ini ${PROJECT_BINARY_DIR}/synchronet/install-xtrn.ini)
+add_custom_command(OUTPUT ${setup_batch}
+  COMMAND sh -c "sed 's/$/\\r/' '${PROJECT_SOURCE_DIR}/sysop/windows/SETUP.BAT' > '${setup_batch}'"
+  DEPENDS ${PROJECT_SOURCE_DIR}/sysop/windows/SETUP.BAT VERBATIM)
+add_custom_command(OUTPUT ${synchronet_ini}
+  COMMAND sh -c "mkdir -p '${PROJECT_BINARY_DIR}/synchronet' && sed 's/$/\\r/' '${PROJECT_SOURCE_DIR}/sysop/windows/install-xtrn.ini' > '${synchronet_ini}'"
+  DEPENDS ${PROJECT_SOURCE_DIR}/sysop/windows/install-xtrn.ini VERBATIM)
+add_custom_target(kestran_documents ALL DEPENDS ${manual} ${readme} ${licence} ${setup_batch} ${synchronet_ini})
 
 install(TARGETS kestran RUNTIME DESTINATION KESTRAN)
 install(FILES ${readme} ${manual} ${licence} DESTINATION KESTRAN)
+install(PROGRAMS ${setup_batch} DESTINATION KESTRAN)
+install(FILES ${synchronet_ini} DESTINATION KESTRAN/SYNCHRONET)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/example/board/ DESTINATION KESTRAN/EXAMPLE)
 
 set(CPACK_GENERATOR ZIP)

@@ -120,13 +120,28 @@ inline bool lineHolds(const std::string& line, const std::string& phone) {
 }
 
 // True when the line, as the reader gives it, is the caller's own record:
-// it begins with the record a run writes for him, up to the place, with
-// letters in either case and NULs dropped from what the caller gave.
-inline bool isOwnRecord(const std::string& line, const std::string& phone, const std::string& name) {
-    std::string start;
-    for (char c : phone + " " + name + " Calling From ")
-        if (c != '\0') start += c;
-    return upperCased(line).rfind(upperCased(start), 0) == 0;
+// after her phone and a space, the first " Calling From " (letters in
+// either case) follows her name, and either no other one comes after it or
+// the line is her whole record (cut at the line limit), all with the NULs
+// dropped from what the caller gave.
+inline bool isOwnRecord(const std::string& line, const std::string& phone, const std::string& name,
+                        const std::string& place) {
+    auto plain = [](const std::string& bytes) {
+        std::string kept;
+        for (char c : bytes)
+            if (c != '\0') kept += c;
+        return upperCased(kept);
+    };
+    const std::string phrase = " CALLING FROM ";
+    const std::string text = upperCased(line);
+    const std::string phoneThenSpace = plain(phone) + " ";
+    if (text.rfind(phoneThenSpace, 0) != 0) return false;
+    const std::string rest = text.substr(phoneThenSpace.size());
+    const std::string caller = plain(name);
+    const std::size_t first = rest.find(phrase);
+    if (first != caller.size() || rest.rfind(caller, 0) != 0) return false;
+    if (rest.find(phrase, first + 1) == std::string::npos) return true;
+    return text == plain((phone + " " + name + " Calling From " + place).substr(0, kMaxLine));
 }
 
 }  // namespace kestran::fuzz

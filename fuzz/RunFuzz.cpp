@@ -240,7 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
             if (!lineHolds(line, phone)) continue;
-            if (isOwnRecord(line, phone, name)) {
+            if (isOwnRecord(line, phone, name, location)) {
                 returning = true;
                 duplicate = false;
             } else if (!duplicate) {

@@ -27,6 +27,8 @@ struct FileFailure {
         LockWaitRanOut,  ///< another run held the lock for longer than a run waits
         NotAFileName,    ///< a name that cannot be a file's (empty, a drive alone)
         Changeable,      ///< a path another user may change, which root's open refuses
+        ShortRead,       ///< a read ended before the size the file's server gave (a client's stale cache)
+        NotAsWritten,    ///< after a write the file, as its server holds it, did not end with the record
     };
 
     Reason reason = Reason::Io;

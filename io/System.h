@@ -128,6 +128,16 @@ std::size_t readSome(FileHandle file, char* buffer, std::size_t size, const std:
 std::size_t readAt(FileHandle file, char* buffer, std::size_t size, std::int64_t offset,
                    const std::string& path);
 
+/// Where the file's stored data next stands at or after offset, up to size:
+/// [start, end), the bytes before start and from end a hole that reads as
+/// zeros (start == size for none). Where the system cannot tell, all is
+/// data. Moves the file position, which readAt does not use.
+struct DataRange {
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+};
+DataRange dataFrom(FileHandle file, std::int64_t offset, std::int64_t size) noexcept;
+
 /// Moves the file position, from which readSome reads, to offset.
 void seekTo(FileHandle file, std::int64_t offset, const std::string& path);
 
@@ -139,13 +149,28 @@ void writeAllAt(FileHandle file, std::string_view bytes, std::int64_t offset, La
 /// so that what another writer appended meanwhile stays before them, in one
 /// call where the system takes them at once; fails unless every byte
 /// landed; landed tells where they went. Returns false, without writing
-/// more, when a later part of a write that came back short landed past
-/// another writer's bytes (landed is then that part): the bytes are not in
-/// one piece.
+/// more, when after a write that came back short the file, as its server
+/// holds it, no longer ends at the part that landed (landed is then that
+/// part): another writer's bytes came after it, and the rest there would
+/// be a fragment. Where a network client's idea of the end is stale, the
+/// bytes land there: the caller compares landed with the end it found.
 bool appendAll(FileHandle file, std::string_view bytes, Landed& landed, const std::string& path);
 
 /// The status of an open file.
 FileStatus fileStatus(FileHandle file, const std::string& path);
+
+/// The status of an open file as its server holds it at this moment, not
+/// as a network or FUSE client's cache remembers it, so that what another
+/// machine wrote under the lock before is seen (on Linux statx forcing a
+/// round trip to the server; on Windows the standard information, which an
+/// SMB client asks the server for, or takes from a lease the server breaks
+/// when another client writes). The same as fileStatus on a local disk.
+FileStatus serverStatus(FileHandle file, const std::string& path);
+
+/// Asks a network client that reads the file from a copy of its own
+/// (GlusterFS's quick-read keeps small files whole) to drop it, changing
+/// nothing in the file: for a read that ended short of serverStatus.
+void dropClientCopy(FileHandle file) noexcept;
 
 /// Makes reads and writes on the file wait again, since files are opened
 /// without waiting (nothing to do where opening never waits).
@@ -217,6 +242,14 @@ WriteAccess writeAccess(const std::string& path) noexcept;
 /// whom the system's own rules bound, and where the path does not lead so
 /// far.
 std::optional<ChangeableStep> changeableStep(const std::string& path) noexcept;
+
+/// The mounted file systems as Linux's /proc/self/mountinfo lists them;
+/// empty where the system keeps no such table.
+std::string mountTable() noexcept;
+
+/// The device of the name's file system (a link followed) as mountTable
+/// names it ("major:minor"); empty where unknown.
+std::string deviceNumber(const std::string& path) noexcept;
 
 /// The user id the program runs as, -1 where there is none.
 std::int64_t currentUser() noexcept;

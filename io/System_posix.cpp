@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -55,8 +56,11 @@ FileHandle openFile(const std::string& path, Access access) {
     // symbolic link in its place, even one whose target is missing, so that
     // a mistyped link fails rather than making a second, empty file where
     // it points. A file another node created meanwhile is opened after all.
+    // On a network file system the other node may be another machine, of
+    // whose file this client's cache still knows nothing: the open that
+    // follows a lost create can fail as missing, and is tried again.
     int fd = openOnce(path, O_RDWR);
-    if (fd < 0 && errno == ENOENT) {
+    for (int tries = 0; fd < 0 && errno == ENOENT && tries < 3; ++tries) {
         fd = createAt(AT_FDCWD, path, O_RDWR | O_CREAT | O_EXCL);
         if (fd < 0 && errno == EEXIST) fd = openOnce(path, O_RDWR);
     }
@@ -92,6 +96,15 @@ std::size_t readAt(FileHandle file, char* buffer, std::size_t size, std::int64_t
     return done;
 }
 
+DataRange dataFrom(FileHandle file, std::int64_t offset, std::int64_t size) noexcept {
+    const off_t start = ::lseek(descriptor(file), static_cast<off_t>(offset), SEEK_DATA);
+    // ENXIO: only a hole follows; another error: no holes are known here.
+    if (start < 0) return errno == ENXIO ? DataRange{size, size} : DataRange{offset, size};
+    const off_t hole = ::lseek(descriptor(file), start, SEEK_HOLE);
+    const std::int64_t end = hole < 0 ? size : std::min<std::int64_t>(hole, size);
+    return {std::min<std::int64_t>(start, size), end};
+}
+
 void seekTo(FileHandle file, std::int64_t offset, const std::string& path) {
     if (::lseek(descriptor(file), static_cast<off_t>(offset), SEEK_SET) < 0) fail("lseek", path, errno);
 }
@@ -119,6 +132,13 @@ bool appendAll(FileHandle file, std::string_view bytes, Landed& landed, const st
     if (flags < 0 || ::fcntl(descriptor(file), F_SETFL, flags | O_APPEND) != 0) fail("fcntl", path, errno);
     int error = 0;
     while (!bytes.empty()) {
+        // The rest of a short write follows only where the file, as its
+        // server holds it, still ends at the part that landed: after
+        // another writer's bytes it would be a fragment.
+        if (landed.end >= 0 && serverStatus(file, path).size != landed.end) {
+            onePiece = false;
+            break;
+        }
         ssize_t put = ::write(descriptor(file), bytes.data(), bytes.size());
         if (put < 0 && errno == EINTR) continue;
         // No progress is a full disk, as in writeAllAt.

@@ -51,6 +51,13 @@ bool writeEach(FileHandle file, std::string_view bytes, WriteTo to, Landed& land
     const LARGE_INTEGER position = filePosition(file, path);
     bool onePiece = true;
     while (!bytes.empty() && onePiece) {
+        // The rest of a short write at the end follows only where the file,
+        // as its server holds it, still ends at the part that landed: after
+        // another writer's bytes it would be a fragment.
+        if (to == WriteTo::End && landed.end >= 0 && serverStatus(file, path).size != landed.end) {
+            onePiece = false;
+            break;
+        }
         // Both halves of the offset all ones: at the end of the file as it
         // is at the moment of the write, as a handle opened with
         // FILE_APPEND_DATA writes.
@@ -107,6 +114,11 @@ std::size_t readSome(FileHandle file, char* buffer, std::size_t size, const std:
         fail("ReadFile", path, error);
     }
     return got;
+}
+
+DataRange dataFrom(FileHandle, std::int64_t offset, std::int64_t size) noexcept {
+    // Sparse files are rare on the hosts' file systems: all counts as data.
+    return {offset, size};
 }
 
 std::size_t readAt(FileHandle file, char* buffer, std::size_t size, std::int64_t offset,

@@ -51,7 +51,7 @@ TextFile TextFile::open(std::string_view name, Use use) {
             // appending at once cannot both pick the same position; the
             // file may have grown while this run waited.
             lockFile(file.handle_.get(), file.path_);
-            status = sys::fileStatus(file.handle_.get(), file.path_);
+            status = sys::serverStatus(file.handle_.get(), file.path_);
             file.restorable_ = true;
         }
         file.findAppendPosition(status.size);
@@ -61,7 +61,8 @@ TextFile TextFile::open(std::string_view name, Use use) {
         // Readers side by side: a run that has to write trades this lock for
         // the exclusive one after its scan.
         lockFileShared(file.handle_.get(), file.path_);
-        status = sys::fileStatus(file.handle_.get(), file.path_);
+        status = sys::serverStatus(file.handle_.get(), file.path_);
+        file.lockedSize_ = status.size;
     }
     if (use != Use::Append) file.makeBuffer(status.size);
     return file;
@@ -95,7 +96,8 @@ void TextFile::lockForAppending() {
     // are read as a scan of the whole file would read them.
     const std::int64_t dataEnd = position();
     lockFileForWriting(handle_.get(), path_);
-    const std::int64_t size = sys::fileStatus(handle_.get(), path_).size;
+    const std::int64_t size = sys::serverStatus(handle_.get(), path_).size;
+    lockedSize_ = size;
     restorable_ = true;
     findAppendPosition(size);
     appendable_ = true;
@@ -109,9 +111,16 @@ void TextFile::lockForAppending() {
 
 void TextFile::close() {
     if (handle_.get() == sys::kNoFile) return;
+    // A close that fails may have lost what was written (a network file
+    // system, a quota); of a file only read, nothing can be lost, so a
+    // failing mount does not fail a run that wrote nothing there.
+    if (output_.empty()) {
+        sys::closeQuietly(handle_.release());
+        return;
+    }
     try {
-        if (!output_.empty() && !appendable_) throw FileFailure{FileFailure::Reason::WithoutLock, "close", path_};
-        if (!output_.empty()) writeRecord();
+        if (!appendable_) throw FileFailure{FileFailure::Reason::WithoutLock, "close", path_};
+        writeRecord();
     } catch (...) {
         // The file is released all the same; its failed output is gone.
         sys::closeQuietly(handle_.release());

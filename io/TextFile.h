@@ -122,6 +122,7 @@ public:
     /// lockForAppending fails. A record that cannot be written whole is taken out
     /// again as far as it ends the file: a regular file is put back as it
     /// was, but for lines another writer appended meanwhile, which stay.
+    /// Closing a file that had no record to write never fails.
     void close();
 
 private:
@@ -131,6 +132,8 @@ private:
 
     static TextFile open(std::string_view name, Use use);
     void findAppendPosition(std::int64_t size);
+    std::size_t readTail(char* tail, std::size_t size, std::int64_t offset);
+    void checkWritten(std::string_view written, const sys::Landed& landed);
     void makeBuffer(std::int64_t size);
     bool fillBuffer();
     std::size_t lastLineEndBefore(std::size_t limit) const;
@@ -149,6 +152,10 @@ private:
     std::size_t runSize_ = 0;  // of the run nextRun handed out last
     std::size_t end_ = 0;
     std::int64_t bufferStart_ = 0;  // the offset in the file of the buffer's first byte
+    // The size the file's server gave under the lock: a read that ends
+    // before it came from a client's stale cache (0 for a file read
+    // without a lock, which may shrink meanwhile).
+    std::int64_t lockedSize_ = 0;
     bool physicalEnd_ = false;
     bool dataEnded_ = false;
     // Holds a line that does not lie whole in the buffer; kept between
@@ -162,10 +169,12 @@ private:
     // The bytes before writePosition_ end in a line end, or there are none.
     bool startsLine_ = true;
     // What putting a failed record back restores: the size the file had
-    // and the bytes the record overwrites (a Ctrl-Z and what follows it).
+    // and its last bytes, from tailStart_, which the record may overwrite
+    // (a Ctrl-Z and what follows it, or a record a stale end put it over).
     bool restorable_ = false;
     std::int64_t originalSize_ = 0;
-    std::string overwritten_;
+    std::int64_t tailStart_ = 0;
+    std::string tail_;
 };
 
 }  // namespace kestran

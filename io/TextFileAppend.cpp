@@ -17,14 +17,42 @@ void TextFile::findAppendPosition(std::int64_t size) {
     // position, which tells whether the record starts a line of its own.
     const std::int64_t tailStart = std::max<std::int64_t>(0, size - kAppendTailSize - 1);
     char tail[kAppendTailSize + 1];
-    const std::size_t got =
-        sys::readAt(handle_.get(), tail, static_cast<std::size_t>(size - tailStart), tailStart, path_);
+    const std::size_t got = readTail(tail, static_cast<std::size_t>(size - tailStart), tailStart);
     const char* searchStart = tail + std::min<std::size_t>(got, size > kAppendTailSize ? 1 : 0);
     const char* ctrlZ = std::find(searchStart, static_cast<const char*>(tail + got), kCtrlZ);
     writePosition_ = tailStart + (ctrlZ - tail);
     startsLine_ = ctrlZ == tail || isLineEnd(ctrlZ[-1]);
     originalSize_ = size;
-    overwritten_.assign(ctrlZ, static_cast<std::size_t>(tail + got - ctrlZ));
+    tailStart_ = tailStart;
+    tail_.assign(tail, got);
+}
+
+// The size bytes at offset, which the file's server said are there. A
+// client that serves reads from a stale copy may give fewer; asked to drop
+// the copy and read again, it goes to the server. A position taken from a short tail would
+// put the record over the last one.
+std::size_t TextFile::readTail(char* tail, std::size_t size, std::int64_t offset) {
+    std::size_t got = sys::readAt(handle_.get(), tail, size, offset, path_);
+    if (got < size && restorable_) {
+        sys::dropClientCopy(handle_.get());
+        got = sys::readAt(handle_.get(), tail, size, offset, path_);
+    }
+    if (got < size && restorable_) throw FileFailure{FileFailure::Reason::ShortRead, "pread", path_};
+    return got;
+}
+
+// After the write: the file, as its server holds it, reaches at least to
+// the record's end and holds the record's bytes there. A client whose
+// cached end was stale, or another machine's write over them, shows here,
+// and the record is then put back and the step fails.
+void TextFile::checkWritten(std::string_view written, const sys::Landed& landed) {
+    const std::int64_t size = sys::serverStatus(handle_.get(), path_).size;
+    const auto length = static_cast<std::size_t>(landed.end - landed.start);
+    std::string back(length, '\0');
+    if (size < landed.end || length > written.size() ||
+        sys::readAt(handle_.get(), back.data(), length, landed.start, path_) != length ||
+        back != written.substr(written.size() - length))
+        throw FileFailure{FileFailure::Reason::NotAsWritten, "check", path_};
 }
 
 void TextFile::writeRecord() {
@@ -39,7 +67,7 @@ void TextFile::writeRecord() {
         // open: the position and the byte before it are taken again from
         // the file as it is now.
         if (restorable_) {
-            const std::int64_t size = sys::fileStatus(handle_.get(), path_).size;
+            const std::int64_t size = sys::serverStatus(handle_.get(), path_).size;
             if (size != originalSize_) findAppendPosition(size);
         }
         // A record always starts a line of its own, even after a last line
@@ -49,10 +77,10 @@ void TextFile::writeRecord() {
         std::string afterLineEnd;
         if (!startsLine_) written = afterLineEnd = "\r\n" + output_;
         // Over a Ctrl-Z the record goes where it was found; otherwise at
-        // the end as it is when the bytes land, so that nothing another
-        // writer appended in the meantime is overwritten.
+        // the end found under the lock, a moment ago.
         if (restorable_ && writePosition_ == originalSize_) appendInOnePiece(record, written, landed);
         else sys::writeAllAt(handle_.get(), written, writePosition_, landed, path_);
+        if (restorable_) checkWritten(written, landed);
     } catch (...) {
         // Output that fails is dropped, never written again later.
         output_.clear();
@@ -63,25 +91,32 @@ void TextFile::writeRecord() {
 }
 
 // A write that comes back short (a file-size limit crossed, a filling disk,
-// a network file system) is followed by the rest at once. When another
-// writer's bytes landed between the two parts, the record would be cut in
-// two around them: it is written again, whole, on a line of its own after
-// them. The cut parts stay, since taking them back would touch the other
-// writer's bytes; readers see a broken line or two and the whole record.
+// a network file system) is followed by the rest at once, while the file
+// still ends at the part that landed. When another writer (the host, which
+// takes no lock) appended after that part, the rest there would be a
+// fragment: the record is written again, whole, on a line of its own after
+// the other writer's bytes. The first part stays, since taking it back
+// would touch those bytes; readers see a broken line and the whole record.
 void TextFile::appendInOnePiece(std::string_view record, std::string_view written, sys::Landed& landed) {
-    // Each try needs another writer's line between two parts of a short
-    // write; one that keeps coming between is given up on.
+    // Each try needs another writer's line after a short write's first
+    // part; one that keeps coming is given up on.
     constexpr int kTries = 4;
     std::string again;
+    std::int64_t end = writePosition_;
     for (int tries = 1; !sys::appendAll(handle_.get(), written, landed, path_); ++tries) {
         if (tries == kTries) throw FileFailure{FileFailure::Reason::BrokenAppend, "append", path_};
-        const std::int64_t size = sys::fileStatus(handle_.get(), path_).size;
+        const std::int64_t size = sys::serverStatus(handle_.get(), path_).size;
+        end = size;
         char last = kLineFeed;
         if (size > 0) sys::readAt(handle_.get(), &last, 1, size - 1, path_);
         again.assign(isLineEnd(last) ? "" : "\r\n");
         again.append(record);
         written = again;
     }
+    // The end the write went to is the system's: a network client whose
+    // idea of it is older than the end its server gave under the lock put
+    // the record over another machine's.
+    if (landed.start < end) throw FileFailure{FileFailure::Reason::NotAsWritten, "append", path_};
 }
 
 void TextFile::putBack(const sys::Landed& landed) noexcept {
@@ -91,12 +126,19 @@ void TextFile::putBack(const sys::Landed& landed) noexcept {
         // file: a line another writer appended after them stays, and so
         // does what it was appended to.
         const std::int64_t cutTo = std::max(originalSize_, landed.start);
-        if (landed.end > cutTo && sys::fileStatus(handle_.get(), path_).size == landed.end)
+        if (landed.end > cutTo && sys::serverStatus(handle_.get(), path_).size == landed.end)
             sys::truncateFile(handle_.get(), cutTo, path_);
-        // The bytes from the Ctrl-Z on were there before the write and lie
-        // before anything another writer appended.
+        // The bytes the record went over were there before the write and
+        // lie before anything another writer appended: from the Ctrl-Z on,
+        // or from where a client's stale end put the record, as far as the
+        // tail read under the lock holds them.
+        std::int64_t from = writePosition_;
+        if (landed.start >= 0 && landed.start < from) from = std::max(landed.start, tailStart_);
+        const auto end = static_cast<std::int64_t>(tailStart_ + tail_.size());
         sys::Landed restored;
-        if (!overwritten_.empty()) sys::writeAllAt(handle_.get(), overwritten_, writePosition_, restored, path_);
+        if (from < end)
+            sys::writeAllAt(handle_.get(), std::string_view(tail_).substr(static_cast<std::size_t>(from - tailStart_)),
+                            from, restored, path_);
     } catch (...) {
         // Nothing more is tried: the run fails in its phase all the same.
     }

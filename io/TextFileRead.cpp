@@ -16,6 +16,14 @@ bool TextFile::fillBuffer() {
     bufferStart_ += static_cast<std::int64_t>(end_);
     begin_ = 0;
     end_ = sys::readSome(handle_.get(), buffer_, bufferSize_, path_);
+    // A client that serves reads from a stale copy ends them at the size it
+    // remembers: asked to drop the copy and read again, it goes to the
+    // server; a scan that stopped there would miss the records behind.
+    if (end_ == 0 && bufferStart_ < lockedSize_) {
+        sys::dropClientCopy(handle_.get());
+        end_ = sys::readSome(handle_.get(), buffer_, bufferSize_, path_);
+    }
+    if (end_ == 0 && bufferStart_ < lockedSize_) throw FileFailure{FileFailure::Reason::ShortRead, "read", path_};
     if (end_ == 0) physicalEnd_ = true;
     return end_ != 0;
 }

@@ -118,6 +118,16 @@ struct PlainChunks {
         fillChunk(ctrlZ, kCtrlZ);
         flags = (bytes == nul) | (bytes == ctrlZ);
     }
+
+    /// The bits of the bytes equal to those of value.
+    static Bits equalBits(const Chunk& bytes, const Chunk& value) { return bits(Chunk(bytes == value)); }
+
+    /// The bits of the NULs and Ctrl-Zs among the bytes.
+    static Bits nulOrCtrlZBits(const Chunk& bytes) {
+        Chunk flags;
+        markNulOrCtrlZ(flags, bytes);
+        return bits(flags);
+    }
 };
 
 #ifdef KESTRAN_HAS_AVX2_LOOP
@@ -156,6 +166,16 @@ struct Avx2Chunks {
         std::memcpy(&v, &bytes, sizeof v);
         const __m256i found = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, v), v);
         std::memcpy(&flags, &found, sizeof flags);
+    }
+
+    __attribute__((target("avx2"))) static Bits equalBits(const Chunk& bytes, const Chunk& value) {
+        return bits(Chunk(bytes == value));
+    }
+
+    __attribute__((target("avx2"))) static Bits nulOrCtrlZBits(const Chunk& bytes) {
+        Chunk flags;
+        markNulOrCtrlZ(flags, bytes);
+        return bits(flags);
     }
 };
 
@@ -213,6 +233,23 @@ struct Avx512Chunks {
         std::memcpy(&v, &bytes, sizeof v);
         const __m512i found = _mm512_movm_epi8(nulOrCtrlZMask(table, v));
         std::memcpy(&flags, &found, sizeof flags);
+    }
+
+    /// Straight into a mask, with no vector of flags between.
+    __attribute__((target("avx512bw"))) static Bits equalBits(const Chunk& bytes, const Chunk& value) {
+        __m512i b, v;
+        std::memcpy(&b, &bytes, sizeof b);
+        std::memcpy(&v, &value, sizeof v);
+        return _mm512_cmpeq_epi8_mask(b, v);
+    }
+
+    __attribute__((target("avx512bw"))) static Bits nulOrCtrlZBits(const Chunk& bytes) {
+        Chunk entries;
+        nulOrCtrlZTable(entries);
+        __m512i table, v;
+        std::memcpy(&table, &entries, sizeof table);
+        std::memcpy(&v, &bytes, sizeof v);
+        return nulOrCtrlZMask(table, v);
     }
 };
 

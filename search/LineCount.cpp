@@ -22,7 +22,7 @@ RunCount countLinesWith(std::string_view run) {
     constexpr std::size_t kSize = Chunks::kSize;
     constexpr Bits kAll = kSize == 8 * sizeof(Bits) ? ~Bits{0} : static_cast<Bits>((std::uint64_t{1} << kSize) - 1);
     RunCount count;
-    Chunk carriageReturn, lineFeed, chunk, special;
+    Chunk carriageReturn, lineFeed, chunk;
     fillChunk(carriageReturn, kCarriageReturn);
     fillChunk(lineFeed, kLineFeed);
     // The byte before the first of the chunk: the run starts a line.
@@ -30,10 +30,9 @@ RunCount countLinesWith(std::string_view run) {
     std::size_t at = 0;
     for (; run.size() - at >= kSize; at += kSize) {
         loadChunk(chunk, run.data() + at);
-        Chunks::markNulOrCtrlZ(special, chunk);
-        if (Chunks::bits(special)) break;
-        const Bits cr = Chunks::bits(Chunk(chunk == carriageReturn));
-        const Bits lf = Chunks::bits(Chunk(chunk == lineFeed));
+        if (Chunks::nulOrCtrlZBits(chunk)) break;
+        const Bits cr = Chunks::equalBits(chunk, carriageReturn);
+        const Bits lf = Chunks::equalBits(chunk, lineFeed);
         const Bits ends = cr | lf;
         count.filled += std::popcount(static_cast<Bits>(~ends & ((ends << 1) | lineEndBefore) & kAll));
         count.lines += std::popcount(cr) + std::popcount(static_cast<Bits>(lf & ~((cr << 1) | carriageReturnBefore)));

@@ -95,7 +95,7 @@ const char* kindName(sys::EntryKind kind) {
     return "neither a regular file nor a device";
 }
 
-std::optional<LockTarget> checkPhoneList(CheckReport& report, const CheckedUser& user) {
+std::optional<LockTarget> checkPhoneList(CheckReport& report, const CheckedUser& user, std::string_view phone) {
     const std::string name = kPhoneListName;
     const std::string path = hostPath(name);
     if (const std::string problem = changeableProblem(path); !problem.empty()) {
@@ -147,7 +147,7 @@ std::optional<LockTarget> checkPhoneList(CheckReport& report, const CheckedUser&
 
     ListHealth health;
     try {
-        health = examineList(name);
+        health = examineList(name, phone);
     } catch (const FileFailure&) {
         report.problem(name + ": cannot be read; every run fails");
         return std::nullopt;
@@ -170,7 +170,7 @@ std::optional<LockTarget> checkPhoneList(CheckReport& report, const CheckedUser&
                     std::to_string(kZeroRegionMinimum) + ", the first at byte " +
                     std::to_string(health.firstStrayZero) + "; the runs drop them and read the records around them");
     }
-    return LockTarget{path, name};
+    return LockTarget{path, name, health.phoneListed};
 }
 
 void checkRecordFile(CheckReport& report, const char* role, const std::string& path, const CheckedUser& user) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "io/System.h"
 #include "setup/CheckReport.h"
@@ -23,15 +24,17 @@ std::string creationProblem(const std::string& directory, const CheckedUser& use
 /// Where the lock is tested: the list, or, before the first run creates it
 /// in this directory, the configuration beside it.
 struct LockTarget {
-    std::string path;   ///< the host path to open
-    std::string label;  ///< what the findings call it
+    std::string path;         ///< the host path to open
+    std::string label;        ///< what the findings call it
+    bool phoneListed = true;  ///< false where no line of the list holds the phone looked for
 };
 
 /// Reports the phone list of this directory: a link and where it leads,
 /// whether it is there or may be created, whether the user may write it,
-/// its records and the faults in its bytes. Returns where the lock can be
-/// tested, or nothing where it cannot.
-std::optional<LockTarget> checkPhoneList(CheckReport& report, const CheckedUser& user);
+/// its records and the faults in its bytes, looking for the phone in it
+/// unless that is empty. Returns where the lock can be tested, or nothing
+/// where it cannot.
+std::optional<LockTarget> checkPhoneList(CheckReport& report, const CheckedUser& user, std::string_view phone = {});
 
 /// Reports whether an offender file (role: "name list", ...) is there or
 /// may be created, takes records and may be written by the user.

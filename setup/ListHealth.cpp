@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "check/PhoneMatch.h"
 #include "io/DosBytes.h"
 #include "io/FileFailure.h"
 #include "io/HostPath.h"
@@ -59,6 +61,13 @@ public:
         }
     }
 
+    // A run of NULs that is not read: a hole of a sparse file.
+    void zeros(std::int64_t offset, std::int64_t length) {
+        if (length <= 0) return;
+        if (zerosLength_ == 0) zerosStart_ = offset;
+        zerosLength_ += length;
+    }
+
     void finish() {
         endZeros();
         if (firstCtrlZ_ >= 0 && firstCtrlZ_ < tailStart_) {
@@ -94,12 +103,18 @@ private:
 };
 
 // The bytes of [from, to) of the raw file, read again: those the reader
-// took apart (a line it read alone drops its NULs) or never read.
+// took apart (a line it read alone drops its NULs) or never read. The holes
+// of a sparse file are zeros that need no reading.
 void rereadInto(ByteFacts& facts, const OwnedFile& raw, const std::string& path, std::int64_t from, std::int64_t to) {
-    auto buffer = std::make_unique_for_overwrite<char[]>(TextFile::kReadBufferSize);
+    std::unique_ptr<char[]> buffer;
     while (from < to) {
+        const sys::DataRange data = sys::dataFrom(raw.get(), from, to);
+        facts.zeros(from, data.start - from);
+        from = data.start;
+        if (from >= to) return;
+        if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(TextFile::kReadBufferSize);
         const auto wanted = static_cast<std::size_t>(
-            std::min<std::int64_t>(to - from, static_cast<std::int64_t>(TextFile::kReadBufferSize)));
+            std::min<std::int64_t>(data.end - from, static_cast<std::int64_t>(TextFile::kReadBufferSize)));
         const std::size_t got = sys::readAt(raw.get(), buffer.get(), wanted, from, path);
         if (got == 0) return;
         facts.any({buffer.get(), got}, from);
@@ -109,7 +124,7 @@ void rereadInto(ByteFacts& facts, const OwnedFile& raw, const std::string& path,
 
 }  // namespace
 
-ListHealth examineList(std::string_view name) {
+ListHealth examineList(std::string_view name, std::string_view phone) {
     ListHealth health;
     // The reader's file and a second open of the same name for the bytes
     // it takes apart, each tested for its kind, and every read bounded by
@@ -129,6 +144,12 @@ ListHealth examineList(std::string_view name) {
     // first Ctrl-Z, and a line too long for it is where every run fails.
     std::int64_t lines = 0;
     bool readNextAlone = false;
+    // The phone is looked for as the scan looks for it, in the same runs
+    // and lines, so that a caller whose number no line holds needs no
+    // second reading of the list; the scan itself answers for any other.
+    std::optional<PhoneFinder> finder;
+    if (!phone.empty()) finder.emplace(phone);
+    bool phoneFound = false;
     while (!list.atEnd() && list.position() < health.size) {
         const std::int64_t start = list.position();
         const std::string_view run = readNextAlone ? std::string_view{} : list.nextRun();
@@ -137,6 +158,10 @@ ListHealth examineList(std::string_view name) {
             const RunCount count = countLines(run, Loop::Widest);
             lines += count.lines;
             health.records += count.filled;
+            // The lines before a NUL or Ctrl-Z; the one it lies in is read
+            // alone next.
+            if (finder && !phoneFound && finder->searchesRuns())
+                phoneFound = finder->inRun(run.substr(0, count.stop)) != std::string_view::npos;
             if (count.stop == run.size()) {
                 facts.plain(run);
                 list.consumeRun(run.size());
@@ -148,7 +173,9 @@ ListHealth examineList(std::string_view name) {
             continue;
         }
         try {
-            if (!list.readLineView().empty()) ++health.records;
+            const std::string_view line = list.readLineView();
+            if (!line.empty()) ++health.records;
+            if (finder && !phoneFound) phoneFound = finder->inLine(line);
             ++lines;
         } catch (const FileFailure& failure) {
             // A line too long to read ends the count; a read that fails is
@@ -174,6 +201,9 @@ ListHealth examineList(std::string_view name) {
     // What the reader left: the bytes from a Ctrl-Z that ended the data.
     rereadInto(facts, raw, path, std::min(list.position(), health.size), health.size);
     facts.finish();
+    // A phone that makes the scan read every line alone was not looked for
+    // in the runs above by the scan's rules.
+    health.phoneListed = !finder || !finder->searchesRuns() || phoneFound;
     return health;
 }
 

@@ -25,11 +25,16 @@ struct ListHealth {
     std::int64_t zeroRunLength = 0;
     std::int64_t strayZeros = 0;       ///< NUL bytes in shorter runs, anywhere in the file
     std::int64_t firstStrayZero = -1;  ///< offset of the first of them, -1 for none
+    /// False only where a phone was looked for and no line the runs read
+    /// holds it, as a run for that phone would find it new.
+    bool phoneListed = true;
 };
 
 /// Reads the list with the runs' own line reader and then byte by byte,
-/// changing nothing; throws FileFailure when it cannot be opened or read.
-ListHealth examineList(std::string_view name);
+/// changing nothing, in one pass where it can; looks for the phone in the
+/// lines read, unless it is empty. Throws FileFailure when the list cannot
+/// be opened or read.
+ListHealth examineList(std::string_view name, std::string_view phone = {});
 
 /// The faults that keep runs from reading records (a line over the limit,
 /// a Ctrl-Z that hides bytes), each as the set-up check names it for the

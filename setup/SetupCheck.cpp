@@ -14,6 +14,7 @@
 #include "io/TextFile.h"
 #include "setup/CheckReport.h"
 #include "setup/FileChecks.h"
+#include "setup/FileSystemCheck.h"
 #include "setup/LockCheck.h"
 #include "setup/TextShape.h"
 
@@ -265,14 +266,20 @@ int runSetupCheck() {
             checkedUser(report, state == ConfigState::Loaded ? hostPaths[1] : std::nullopt, acting);
         CheckedCaller caller;
         if (state == ConfigState::Loaded) caller = checkDropFile(report, config, hostPaths[1]);
-        if (const std::optional<LockTarget> target = checkPhoneList(report, user)) {
-            if (caller && sys::entryStatus(hostPath(kPhoneListName)).kind == sys::EntryKind::Regular)
+        if (const std::optional<LockTarget> target = checkPhoneList(report, user, caller ? caller->phone : "")) {
+            // A number no line holds is new, which the check does not say.
+            if (caller && target->phoneListed &&
+                sys::entryStatus(hostPath(kPhoneListName)).kind == sys::EntryKind::Regular)
                 checkCallerOnList(report, *caller);
             checkLocking(report, *target);
+            checkFileSystem(report, target->label, target->path);
         }
         if (state == ConfigState::Loaded) {
             for (int line = 2; line <= 4; ++line)
-                if (hostPaths[line]) checkRecordFile(report, kRoles[line - 1], *hostPaths[line], user);
+                if (hostPaths[line]) {
+                    checkRecordFile(report, kRoles[line - 1], *hostPaths[line], user);
+                    checkFileSystem(report, std::string(kRoles[line - 1]) + " " + *hostPaths[line], *hostPaths[line]);
+                }
         }
     } catch (const FileFailure& failure) {
         // Only looking a name up is left to fail here: a directory that

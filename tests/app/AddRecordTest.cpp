@@ -82,6 +82,9 @@ TEST(AddRecord, GoesIntoAListSharedThroughALink) {
 TEST(AddRecord, RefusesWithOneLineAndLeavesEveryFileAsItWas) {
     const std::string usage = "Usage: kestran --add PHONE NAME [PLACE]\n";
     const std::string badByte = ", and a record is one line without CR, LF, NUL or Ctrl-Z; nothing added\n";
+    const std::string secondPhrase =
+        " puts \" Calling From \" in the record a second time, and a record holds it once, between the name and the "
+        "place; nothing added\n";
     const std::string hiddenBehind = kJane + "\r\n\x1a" + std::string(130, '7') + "\r\n";
     // One byte over the longest line: the phone, a space and " Calling From " around the name.
     const std::string tooLongName(TextFile::kMaxLineLength - 22, 'N');
@@ -128,6 +131,34 @@ TEST(AddRecord, RefusesWithOneLineAndLeavesEveryFileAsItWas) {
          kJane,
          nullptr,
          "kestran: the phone holds a Ctrl-Z" + badByte},
+        // A run reads the name as what comes before the first " Calling
+        // From ": a second one, in any field and any case, makes the
+        // record another name's or leaves the member unknown.
+        {"the phrase in the name",
+         {"--add", "555-0142", "ALICE Calling From X", "Y"},
+         kJane,
+         nullptr,
+         "kestran: the name \"ALICE Calling From X\"" + secondPhrase},
+        {"a name ending in the phrase but its space",
+         {"--add", "555-0142", "AL calling from", "Y"},
+         kJane,
+         nullptr,
+         "kestran: the name \"AL calling from\"" + secondPhrase},
+        {"the phrase in the place",
+         {"--add", "555-0142", "AL", "X CALLING FROM Y"},
+         kJane,
+         nullptr,
+         "kestran: the place \"X CALLING FROM Y\"" + secondPhrase},
+        {"a place starting with the phrase but its space",
+         {"--add", "555-0142", "AL", "Calling From Y"},
+         kJane,
+         nullptr,
+         "kestran: the place \"Calling From Y\"" + secondPhrase},
+        {"the phrase in the phone",
+         {"--add", "555 Calling From 0142", "AL", "Y"},
+         kJane,
+         nullptr,
+         "kestran: the phone \"555 Calling From 0142\"" + secondPhrase},
         // A Windows command line holds at most 32,767 characters.
         {"a record over the line limit",
          {"--add", "555-0142", tooLongName},
@@ -184,6 +215,26 @@ TEST(AddRecord, ANulInAnyFieldIsRefused) {
     EXPECT_EQ(whyNotAdded({"Bob", "555-0142", withNul}).substr(0, 26), "the place holds a NUL, and");
     EXPECT_EQ(whyNotAdded({"Bob", "555-0142" + withNul, ""}).substr(0, 26), "the phone holds a NUL, and");
     EXPECT_EQ(whyNotAdded({"Bob", "555-0142", ""}), "");
+}
+
+// The longest line a run reads back is the longest record added: the
+// member is known at her next logon.
+TEST(AddRecord, ARecordOfExactlyTheLineLimitIsAddedAndReadsBack) {
+    // The phone, a space and " Calling From " around the name: 23 bytes.
+    const std::string longest(TextFile::kMaxLineLength - 23, 'N');
+    EXPECT_EQ(whyNotAdded({longest, "555-0142", ""}), "");
+    EXPECT_EQ(whyNotAdded({longest + "N", "555-0142", ""}).substr(0, 36), "the record would be 32767 bytes, lon");
+    // A Windows command line holds at most 32,767 characters.
+    if (kOnWindows) return;
+    Sandbox board;
+    auto run = runKestranWith(board.path(), {"--add", "555-0142", longest});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.errors, "");
+    const std::string record = "555-0142 " + longest + " Calling From ";
+    ASSERT_EQ(record.size(), TextFile::kMaxLineLength);
+    EXPECT_TRUE(board.read("KESTRAN.DAT") == record + "\r\n");
+    setUpBoard(board, "555-0142", longest);
+    EXPECT_EQ(runKestran(board.path()).output, screenOf(Ending::ReturningMember));
 }
 
 TEST(AddRecord, AMemberWhoseOwnRecordIsListedAddsNothing) {

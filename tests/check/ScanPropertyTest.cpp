@@ -374,23 +374,25 @@ TEST(ScanProperty, LinesNearTheLengthLimitFailOnlyWhenThePlainReadingDoes) {
 // Where a caller stands by the plain reading: a returning member where a
 // line holding the number is his own record, else a duplicate with the
 // first such line, a list that fails before any such line, or new.
-std::string standingPlainly(const std::string& bytes, const std::string& phone, const std::string& name) {
+std::string standingPlainly(const std::string& bytes, const std::string& phone, const std::string& name,
+                            const std::string& place) {
     PlainReading all = readPlainly(bytes);
     std::optional<std::string> first;
     for (const std::string& line : all.lines) {
         if (!fuzz::lineHolds(line, phone)) continue;
-        if (fuzz::isOwnRecord(line, phone, name)) return "returning member";
+        if (fuzz::isOwnRecord(line, phone, name, place)) return "returning member";
         if (!first) first = line;
     }
     if (first) return "duplicate: " + *first;
     return all.tooLong ? "too long" : "new number";
 }
 
-std::string standingFast(const std::string& path, const std::string& phone, const std::string& name) {
+std::string standingFast(const std::string& path, const std::string& phone, const std::string& name,
+                         const std::string& place) {
     TextFile list = TextFile::openForReading(path);
     Outcome outcome;
     try {
-        outcome = lookUpCaller(list, CallerInfo{.name = name, .phone = phone, .location = ""});
+        outcome = lookUpCaller(list, CallerInfo{.name = name, .phone = phone, .location = place});
     } catch (const FileFailure&) {
         return "too long";
     }
@@ -406,16 +408,25 @@ TEST(ScanProperty, TheCallersStandingIsThePlainReadings) {
     // Lists of records where the caller's number stands in his own record,
     // in another's, in both orders or several times, with the own record's
     // letters in another case, its NULs, its line over the limit, or behind
-    // a Ctrl-Z.
+    // a Ctrl-Z; names and places that hold the phrase between them, for
+    // either, so that one record could be written by two names.
     Sandbox sandbox;
     Random random(20270103);
-    const char* names[] = {"Jane Q. Caller", "Jane Q. Calle", "Jane Q. Caller Jr", "JANE Q. CALLER"};
-    for (int i = 0; i < 600; ++i) {
+    const char* names[] = {"Jane Q. Caller",
+                           "Jane Q. Calle",
+                           "Jane Q. Caller Jr",
+                           "JANE Q. CALLER",
+                           "Jane Q. Caller Calling From X",
+                           "Jane Q. Caller calling from",
+                           "Jane"};
+    const char* places[] = {"X", "X Calling From Y", "Y", "Calling From Y", "q. Caller Calling From X"};
+    for (int i = 0; i < 1200; ++i) {
         const std::string phone = below(random, 2) ? "555-0142" : "ab-42";
-        const std::string name = "Jane Q. Caller";
+        const std::string name = names[below(random, 2) * 4];
+        const std::string place = places[below(random, 5)];
         std::string input = randomList(random, below(random, 3000));
         for (std::size_t k = below(random, 4); k > 0; --k) {
-            std::string record = phone + " " + names[below(random, 4)] + " Calling From X";
+            std::string record = phone + " " + names[below(random, 7)] + " Calling From " + places[below(random, 5)];
             if (below(random, 3) == 0) record = flipCase(record);
             if (below(random, 8) == 0) record.insert(below(random, record.size()), 1, kNul);
             if (below(random, 6) == 0) record = "1-" + record;
@@ -425,7 +436,7 @@ TEST(ScanProperty, TheCallersStandingIsThePlainReadings) {
         if (below(random, 10) == 0) input.insert(below(random, input.size() + 1), 1, kCtrlZ);
         SCOPED_TRACE("case " + std::to_string(i));
         sandbox.write("list", input);
-        ASSERT_EQ(standingFast(sandbox.at("list"), phone, name), standingPlainly(input, phone, name));
+        ASSERT_EQ(standingFast(sandbox.at("list"), phone, name, place), standingPlainly(input, phone, name, place));
     }
 }
 

@@ -5,7 +5,10 @@
 //   KESTRAN_FAIL_CALL  "open", "read" (read and pread alike), "read-through"
 //                      (read alone: the reads that go through a file from
 //                      its start, as the list's scan does, and not the
-//                      read of its tail at an offset), "write" (pwrite and
+//                      read of its tail at an offset), "read-writable"
+//                      (those reads through a descriptor also open for
+//                      writing, as a look-up that may append holds, and not
+//                      those of a check that only reads), "write" (pwrite and
 //                      write alike);
 //                      "write-part": the first matching write lands only
 //                      its first half and the ones after it fail where
@@ -31,7 +34,10 @@
 //                      a file system without locks answers),
 //                      or "close" (the descriptor is closed, and the close
 //                      answers EIO, as a network file system or a quota
-//                      answers when written data did not reach the disk)
+//                      answers when written data did not reach the disk);
+//                      a network client's stale cache: "stale-size",
+//                      "short-read", "write-short-host", "lost-create"
+//                      (see StaleCache.c)
 //   KESTRAN_FAIL_PATH  the end of the path of the file to fail, e.g.
 //                      "/CALLERS.LOG"; an open is matched on the name it is
 //                      given, a read or write on the descriptor's real path
@@ -76,6 +82,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "tests/faults/FailCalls.h"
+
 static int matchingCalls = 0;
 
 static int endsWith(const char* text, const char* tail) {
@@ -86,7 +94,7 @@ static int endsWith(const char* text, const char* tail) {
 
 // True when this call should fail: the kind matches, the path matches, and
 // the calls to let through have been used up.
-static int shouldFail(const char* call, const char* path) {
+int shouldFail(const char* call, const char* path) {
     const char* wantedCall = getenv("KESTRAN_FAIL_CALL");
     const char* wantedPath = getenv("KESTRAN_FAIL_PATH");
     if (wantedCall == NULL || wantedPath == NULL || path == NULL) return 0;
@@ -134,7 +142,7 @@ static void waitIfAsked(const char* call, const char* path) {
 
 // Like shouldFail for the file behind a descriptor; sets errno to error
 // when the call is to fail.
-static int failsOn(const char* call, int fd, int error) {
+int failsOn(const char* call, int fd, int error) {
     char link[64];
     char path[4096];
     snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
@@ -155,6 +163,7 @@ static int openVia(const char* symbol, const char* path, int flags, mode_t mode)
     void* found = dlsym(RTLD_NEXT, symbol);
     int (*next)(const char*, int, ...);
     memcpy(&next, &found, sizeof next);
+    if (loseCreate(path, flags, mode, next)) return -1;
     return next(path, flags, mode);
 }
 
@@ -233,22 +242,31 @@ int access(const char* path, int mode) {
     return next(path, mode);
 }
 
+static int opensForWriting(int fd) {
+    FIND_NEXT(next, fcntl);
+    int flags = next(fd, F_GETFL);
+    return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
+}
+
 ssize_t read(int fd, void* buffer, size_t size) {
     if (failsOn("read", fd, EIO) || failsOn("read-through", fd, EIO)) return -1;
+    if (opensForWriting(fd) && failsOn("read-writable", fd, EIO)) return -1;
     FIND_NEXT(next, read);
+    off_t at = lseek(fd, 0, SEEK_CUR);
+    if (at >= 0) size = shortenRead(fd, size, at);
     return next(fd, buffer, size);
 }
 
 ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
     if (failsOn("read", fd, EIO)) return -1;
     FIND_NEXT(next, pread);
-    return next(fd, buffer, size, offset);
+    return next(fd, buffer, shortenRead(fd, size, offset), offset);
 }
 
 ssize_t pread64(int fd, void* buffer, size_t size, off_t offset) {
     if (failsOn("read", fd, EIO)) return -1;
     FIND_NEXT(next, pread64);
-    return next(fd, buffer, size, offset);
+    return next(fd, buffer, shortenRead(fd, size, offset), offset);
 }
 
 // True when a write of size bytes at offset (or at the file position)
@@ -275,6 +293,16 @@ static ssize_t writeVia(int fd, const void* buffer, size_t size, ssize_t (*next)
     const char* call = getenv("KESTRAN_FAIL_CALL");
     int part = call != NULL && strcmp(call, "write-part") == 0;
     int term = call != NULL && strcmp(call, "write-term") == 0;
+    if (call != NULL && strcmp(call, "write-short-host") == 0) {
+        if (size > 1 && failsOn(call, fd, 0) && !partDone) {
+            partDone = 1;
+            ssize_t put = next(fd, buffer, size / 2, offset);
+            appendHostLine(fd);
+            return put;
+        }
+        return next(fd, buffer, size, offset);
+    }
+    if (!positioned && writeAtStaleEnd(fd, buffer, size)) return (ssize_t)size;
     if (call != NULL && strcmp(call, "write-short") == 0) {
         if (size > 1 && failsOn(call, fd, 0) && !partDone) {
             partDone = 1;
@@ -333,6 +361,7 @@ int ftruncate64(int fd, off_t length) {
 
 int close(int fd) {
     const int fails = failsOn("close", fd, EIO);
+    staleCacheClosed(fd);
     FIND_NEXT(next, close);
     const int closed = next(fd);
     if (!fails) return closed;

@@ -214,6 +214,8 @@ TEST(Faults, AFailedSystemCallEndsTheRunInThePhaseOfItsFile) {
         longList += recordOf("OTHER CALLER", "777-" + std::to_string(1000 + longList.size() % 9000));
     const Files longKnown = with(known, {{"KESTRAN.DAT", longList + recordOf("OTHER NAME", kPhone)}});
     const Files anotherListed = with(unknown, {{"KESTRAN.DAT", recordOf("OTHER CALLER", "555-0199")}});
+    const Files caught = with(reportLeft, {{"SYSOP.ANS", maskedNotice(kName, kPhone)}});
+    const Files returning = with(unknown, {{"KESTRAN.DAT", recordOf(kName, kPhone)}});
     const InjectedCase cases[] = {
         {"configuration unreadable", known, failCall("read", "/KESTRAN.CFG"), Ending::Configuration, known},
         {"drop file unreadable", unknown, failCall("read", "/TRIBBS.SYS"), Ending::CallerAndList, unknown},
@@ -258,8 +260,13 @@ TEST(Faults, AFailedSystemCallEndsTheRunInThePhaseOfItsFile) {
          with(unknown, {{"KESTRAN.DAT", recordOf(kName, kPhone)}})},
         {"name list fails at close", known, failCall("close", "/JOKER.DAT"), Ending::NameList, nameLeft},
         {"report fails at close", known, failCall("close", "/CALLERS.LOG"), Ending::CallersLog, reportLeft},
-        {"notice fails at close", known, failCall("close", "/SYSOP.ANS"), Ending::SysopScreen,
-         with(reportLeft, {{"SYSOP.ANS", maskedNotice(kName, kPhone)}})},
+        {"notice fails at close", known, failCall("close", "/SYSOP.ANS"), Ending::SysopScreen, caught},
+        // Of a file only read, nothing can be lost: its close is no failure.
+        {"the configuration fails at close", known, failCall("close", "/KESTRAN.CFG"), Ending::Duplicate, caught},
+        {"the drop file fails at close", known, failCall("close", "/TRIBBS.SYS"), Ending::Duplicate, caught},
+        {"a known number's list fails at close", known, failCall("close", "/KESTRAN.DAT"), Ending::Duplicate, caught},
+        {"a returning member's list fails at close", returning, failCall("close", "/KESTRAN.DAT"),
+         Ending::ReturningMember, returning},
     };
     for (const InjectedCase& test : cases) {
         SCOPED_TRACE(test.what);

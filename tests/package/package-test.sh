@@ -50,6 +50,8 @@ dpkg-deb -c "$deb" | awk '{print $6}' >"$work/paths"
 outside=$(grep -v -e '^\./$' -e '^\./usr/' "$work/paths" || true)
 [ -z "$outside" ] || fail "paths outside /usr: $outside"
 for path in ./usr/bin/kestran ./usr/share/man/man1/kestran.1.gz \
+            ./usr/bin/kestran-setup ./usr/share/man/man1/kestran-setup.1.gz \
+            ./usr/share/kestran/synchronet/install-xtrn.ini \
             ./usr/share/doc/kestran/copyright ./usr/share/doc/kestran/changelog.gz \
             ./usr/share/doc/kestran/README.md ./usr/share/doc/kestran/docs/hosts.md \
             ./usr/share/doc/kestran/docs/pictures/local-screen.png \

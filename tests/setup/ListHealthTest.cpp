@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -22,20 +24,26 @@ namespace {
 
 using testing::Sandbox;
 
-ListHealth examinePlainly(const std::string& bytes) {
+// The phone counts as listed where a line the runs read holds it, or where
+// a line too long ends the reading before the rest is known.
+ListHealth examinePlainly(const std::string& bytes, const std::string& phone = "") {
     ListHealth health;
     health.size = static_cast<std::int64_t>(bytes.size());
     fuzz::ModelReader reader{bytes};
     std::string line;
     std::int64_t lines = 0;
+    bool phoneSeen = phone.empty();
     while (!reader.atEnd()) {
         if (reader.readLine(line) == fuzz::ModelReader::Result::TooLong) {
             health.overLongLine = lines + 1;
+            phoneSeen = true;
             break;
         }
         ++lines;
         if (!line.empty()) ++health.records;
+        phoneSeen = phoneSeen || fuzz::lineHolds(line, phone);
     }
+    health.phoneListed = phoneSeen;
     std::int64_t zeros = 0;  // NULs just before at
     auto endZeros = [&](std::int64_t at) {
         if (zeros >= kZeroRegionMinimum && health.zeroRun < 0) {
@@ -94,6 +102,7 @@ std::string randomList(std::mt19937_64& random, std::size_t size, std::size_t st
         } else if (kind < 40) {
             bytes += '\0';
         } else if (kind < 120) bytes += "\r\n";
+        else if (kind < 125) bytes += below(2) ? std::string("QzX") : std::string("J\0KW", 4);
         else bytes.append(below(200), static_cast<char>('A' + below(26)));
         const std::size_t end = below(10);
         bytes += end < 6 ? "\r\n" : end < 8 ? "\n" : end < 9 ? "\r" : "";
@@ -113,8 +122,16 @@ TEST(ListHealth, ReadsAsThePlainModelsDo) {
         if (edge == 3) bytes.back() = 'X';
         SCOPED_TRACE("round " + std::to_string(round));
         board.write("KESTRAN.DAT", bytes);
-        const ListHealth fast = examineList(board.at("KESTRAN.DAT"));
-        const ListHealth plain = examinePlainly(bytes);
+        // A phone that stands in a few lines, or one that does only with a
+        // NUL inside it, in lines the reader reads alone.
+        const std::string phone = round % 3 == 0 ? "" : round % 3 == 1 ? "QZX" : "JKW";
+        const ListHealth fast = examineList(board.at("KESTRAN.DAT"), phone);
+        const ListHealth plain = examinePlainly(bytes, phone);
+        EXPECT_EQ(fast.phoneListed, plain.phoneListed);
+        if (round == 0) {
+            EXPECT_TRUE(examineList(board.at("KESTRAN.DAT"), "Q\rZ").phoneListed)
+                << "a phone that the scan reads line by line is left to the scan";
+        }
         EXPECT_EQ(fast.size, plain.size);
         EXPECT_EQ(fast.records, plain.records);
         EXPECT_EQ(fast.overLongLine, plain.overLongLine);
@@ -158,6 +175,44 @@ TEST(ListHealth, AZeroFilledRegionIsARunOfAtLeastTheMinimum) {
         EXPECT_EQ(health.zeroRunLength, test.zeroRunLength);
         EXPECT_EQ(health.strayZeros, test.strayZeros);
         EXPECT_EQ(health.firstStrayZero, test.firstStrayZero);
+    }
+}
+
+// The holes of a sparse file read as zeros, beside zero bytes that are
+// written and the records around them.
+TEST(ListHealth, TheHolesOfASparseFileAreZeros) {
+    const std::string record = "555-0199 A\r\n";
+    const struct {
+        const char* what;
+        std::string before;
+        std::int64_t hole;
+        std::string after;
+    } cases[] = {
+        {"a hole between records", record, 1 << 20, record},
+        {"written zeros running into a hole", record + std::string(100, '\0'), 1 << 20, record},
+        {"a hole at the end", record, 3 << 20, ""},
+        {"a hole shorter than a region", record, 300, record},
+    };
+    Sandbox board;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        board.write("KESTRAN.DAT", c.before);
+        const std::string path = board.at("KESTRAN.DAT");
+        std::filesystem::resize_file(path, c.before.size() + static_cast<std::size_t>(c.hole));
+        {
+            std::ofstream append(path, std::ios::binary | std::ios::app);
+            append << c.after;
+        }
+        const std::string bytes = c.before + std::string(static_cast<std::size_t>(c.hole), '\0') + c.after;
+        ASSERT_TRUE(board.read("KESTRAN.DAT") == bytes);
+        const ListHealth fast = examineList(path);
+        const ListHealth plain = examinePlainly(bytes);
+        EXPECT_EQ(fast.records, plain.records);
+        EXPECT_EQ(fast.unterminatedLastLine, plain.unterminatedLastLine);
+        EXPECT_EQ(fast.zeroRun, plain.zeroRun);
+        EXPECT_EQ(fast.zeroRunLength, plain.zeroRunLength);
+        EXPECT_EQ(fast.strayZeros, plain.strayZeros);
+        EXPECT_EQ(fast.firstStrayZero, plain.firstStrayZero);
     }
 }
 

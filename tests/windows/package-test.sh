@@ -22,7 +22,8 @@ zip=$work/out/kestran-$version-windows-x64.zip
 unzip -q "$zip" -d "$work/unpacked"
 top=$work/unpacked/KESTRAN
 [ "$(ls "$work/unpacked")" = KESTRAN ] || fail "the ZIP holds more than the folder KESTRAN: $(ls "$work/unpacked")"
-for file in kestran.exe README.TXT KESTRAN.TXT LICENSE.TXT EXAMPLE/KESTRAN.CFG EXAMPLE/KESTRAN.DAT EXAMPLE/NODE1/TRIBBS.SYS; do
+for file in kestran.exe README.TXT KESTRAN.TXT LICENSE.TXT SETUP.BAT SYNCHRONET/install-xtrn.ini \
+            EXAMPLE/KESTRAN.CFG EXAMPLE/KESTRAN.DAT EXAMPLE/NODE1/TRIBBS.SYS; do
     [ -f "$top/$file" ] || fail "the package lacks $file"
 done
 
@@ -36,7 +37,7 @@ for dll in $dlls; do
 done
 
 # Plain ASCII text with CR LF after every line, and no overstrikes left.
-for text in README.TXT KESTRAN.TXT LICENSE.TXT; do
+for text in README.TXT KESTRAN.TXT LICENSE.TXT SETUP.BAT SYNCHRONET/install-xtrn.ini; do
     if LC_ALL=C grep -q -v $'\r$' "$top/$text" || [ "$(tail -c 2 "$top/$text" | od -An -c | tr -d ' ')" != '\r\n' ]; then
         fail "$text has a line without CR LF"
     fi
