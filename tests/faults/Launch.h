@@ -152,4 +152,12 @@ private:
     int writeEnd_ = -1;
 };
 
+/// True when CI=true, as the tests' own environment says: there a test
+/// that cannot run fails instead of skipping.
+bool inContinuousIntegration();
+
+/// True where the tests do not run as root, so that the caller skips; a
+/// failure of the test then too in CI, which runs them as root.
+bool skipUnlessRoot();
+
 }  // namespace kestran::faults
