@@ -59,7 +59,7 @@ cmake --build "$build" -j "$jobs" >/dev/null
 kestran=$build/kestran
 # The floor gets kestran's link: the C++ run-time inside, the C library shared.
 floor=$build/floor
-g++ -std=c++20 -O2 -Wall -Wextra -static-libstdc++ -static-libgcc -o "$floor" "$here/floor.cpp"
+g++ -std=c++20 -O2 -Wall -Wextra -static-libstdc++ -static-libgcc -Wl,--gc-sections -o "$floor" "$here/floor.cpp"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestran-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT

@@ -2,6 +2,7 @@
 
 #include "search/TextBytes.h"
 #include "io/HostPath.h"
+#include "io/PcColours.h"
 
 namespace kestran {
 
@@ -27,27 +28,26 @@ int hexValue(char c) {
     return -1;
 }
 
-// The @X code at the start of the text as its background and foreground,
-// or false when the text does not start with one.
-bool colourCodeAt(std::string_view text, int& background, int& foreground) {
+// The colours of the @X code at the start of the text (the code spells the
+// background first), or false when the text does not start with one.
+bool colourCodeAt(std::string_view text, int& foreground, int& background) {
     if (text.size() < 4 || text[0] != '@' || text[1] != 'X') return false;
     background = hexValue(text[2]);
     foreground = hexValue(text[3]);
     return background >= 0 && foreground >= 0;
 }
 
-// A PC colour is an ANSI one with red and blue the other way round; the
-// bright half of the foreground is ANSI's bold, that of the background its
-// blink, which is how DOS and ANSI terminals show the high background bit.
-std::string ansiColour(int background, int foreground) {
-    static constexpr char kAnsiOfPc[] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+// The bright half of the foreground is ANSI's bold, that of the background
+// its blink, which is how DOS and ANSI terminals show the high background
+// bit.
+std::string ansiColour(int foreground, int background) {
     std::string sequence = "\033[0;";
-    if (foreground >= 8) sequence += "1;";
-    if (background >= 8) sequence += "5;";
+    if ((foreground & pc::kBright) != 0) sequence += "1;";
+    if ((background & pc::kBright) != 0) sequence += "5;";
     sequence += '3';
-    sequence += kAnsiOfPc[foreground % 8];
+    sequence += static_cast<char>('0' + pc::ansiOf(foreground));
     sequence += ";4";
-    sequence += kAnsiOfPc[background % 8];
+    sequence += static_cast<char>('0' + pc::ansiOf(background));
     sequence += 'm';
     return sequence;
 }
@@ -70,15 +70,15 @@ std::string inNoticeForm(std::string_view line, NoticeForm form) {
     std::size_t at = 0;
     while (at < line.size()) {
         const std::string_view rest = line.substr(at);
-        int background = 0;
         int foreground = 0;
+        int background = 0;
         if (rest.starts_with(kClearScreen)) {
             if (ansi) written += kAnsiClearScreen;
             at += kClearScreen.size();
         } else if (rest.starts_with(kWaitForKey)) {
             at += kWaitForKey.size();
-        } else if (colourCodeAt(rest, background, foreground)) {
-            if (ansi) written += ansiColour(background, foreground);
+        } else if (colourCodeAt(rest, foreground, background)) {
+            if (ansi) written += ansiColour(foreground, background);
             at += 4;
         } else {
             written += line[at++];

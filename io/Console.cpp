@@ -7,17 +7,16 @@ namespace kestran {
 
 namespace {
 
-// ANSI colour offsets of the PC colours 0 to 15. The PC order (blue before
-// red) differs from the ANSI one, and 8 to 15 are the bright colours.
-constexpr int kAnsiOffset[16] = {0, 4, 2, 6, 1, 5, 3, 7, 60, 64, 62, 66, 61, 65, 63, 67};
-
 // Gives the terminal back: the saved cursor survives the reset of the
 // scroll region (which homes the cursor), then default attributes and a
 // visible cursor.
 constexpr std::string_view kRestore = "\0337\033[r\0338\033[0m\033[?25h";
 
-int ansiForeground(int pc) { return 30 + kAnsiOffset[pc & 15]; }
-int ansiBackground(int pc) { return 40 + kAnsiOffset[pc & 15]; }
+// The bright PC colours 8 to 15 are ANSI's bright ones, 60 on from the
+// plain.
+int ansiOffset(int colour) { return pc::ansiOf(colour) + ((colour & pc::kBright) != 0 ? 60 : 0); }
+int ansiForeground(int colour) { return 30 + ansiOffset(colour); }
+int ansiBackground(int colour) { return 40 + ansiOffset(colour); }
 
 }  // namespace
 

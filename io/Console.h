@@ -3,22 +3,10 @@
 #include <string>
 #include <string_view>
 
+#include "io/PcColours.h"
 #include "io/System.h"
 
 namespace kestran {
-
-/// The PC text colours the program shows its lines in.
-namespace pc {
-inline constexpr int kBlack = 0;
-inline constexpr int kBlue = 1;
-inline constexpr int kRed = 4;
-inline constexpr int kDarkGrey = 8;
-inline constexpr int kLightGreen = 10;
-inline constexpr int kLightCyan = 11;
-inline constexpr int kLightRed = 12;
-inline constexpr int kYellow = 14;
-inline constexpr int kWhite = 15;
-}  // namespace pc
 
 /// The local screen, written a whole line at a time in the PC text colours.
 ///

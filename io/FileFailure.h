@@ -5,10 +5,15 @@
 namespace kestran {
 
 /// The one kind of failure of the program's file work. It is raised where a
-/// file operation fails and carried up unchanged; only the run sequence
-/// catches it, and it chooses the words by phase, never from these fields,
-/// which are kept for tests and debugging (and for the set-up check, which
-/// tells a line too long to read from a file that cannot be read).
+/// file operation fails and carried up unchanged to the run sequence, which
+/// chooses the words by phase, never from these fields; --add turns it into
+/// its refusal and the set-up check into its findings. Below them it is
+/// caught only to clean up on its way up, or where the failure is itself an
+/// answer: a read-only open retried under the name as the directory spells
+/// it, a duplicate that stands when the rest of the list cannot be read, a
+/// user's groups or a path's steps that cannot be read. The fields are
+/// kept for tests and debugging (and for the set-up check, which tells a
+/// line too long to read from a file that cannot be read).
 struct FileFailure {
     /// What went wrong: a system call, or a rule of the program's own.
     enum class Reason {

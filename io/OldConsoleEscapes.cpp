@@ -2,15 +2,16 @@
 
 #include <algorithm>
 
+#include "io/PcColours.h"
+
 namespace kestran {
 
 namespace {
 
 constexpr char kEscape = '\033';
 
-// Windows colour bits of the ANSI colours 0 to 7 (ANSI has red first,
-// Windows blue).
-constexpr std::uint16_t kWindowsColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+// The Windows colour bits of the ANSI colour 0 to 7: the PC colour's.
+std::uint16_t windowsColour(int ansi) noexcept { return static_cast<std::uint16_t>(pc::ansiOf(ansi)); }
 
 std::uint16_t selectGraphics(std::uint16_t attributes, std::uint16_t original, const int* parameters,
                              int count) noexcept {
@@ -18,11 +19,11 @@ std::uint16_t selectGraphics(std::uint16_t attributes, std::uint16_t original, c
     for (int i = 0; i < count; ++i) {
         int value = parameters[i];
         if (value == 0) attributes = original;
-        else if (value >= 30 && value <= 37) attributes = (attributes & 0xf0) | kWindowsColour[value - 30];
-        else if (value >= 90 && value <= 97) attributes = (attributes & 0xf0) | kWindowsColour[value - 90] | 8;
-        else if (value >= 40 && value <= 47) attributes = (attributes & 0x0f) | (kWindowsColour[value - 40] << 4);
+        else if (value >= 30 && value <= 37) attributes = (attributes & 0xf0) | windowsColour(value - 30);
+        else if (value >= 90 && value <= 97) attributes = (attributes & 0xf0) | windowsColour(value - 90) | 8;
+        else if (value >= 40 && value <= 47) attributes = (attributes & 0x0f) | (windowsColour(value - 40) << 4);
         else if (value >= 100 && value <= 107)
-            attributes = (attributes & 0x0f) | ((kWindowsColour[value - 100] | 8) << 4);
+            attributes = (attributes & 0x0f) | ((windowsColour(value - 100) | 8) << 4);
     }
     return attributes;
 }

@@ -10,13 +10,11 @@
 #include "io/Landed.h"
 
 // The program's only doorway to the operating system; each platform
-// implements it in its own files: System_posix.cpp or System_win.cpp for
-// files and the clock, Locks_*.cpp for the locks, Entries_posix.cpp for
-// names, access and users (in System_win.cpp on Windows), Terminal_*.cpp
-// for the screen and Termination_*.cpp for the end of the process. Nothing else in the program
-// knows which one it runs on. Every wrapper retries an interrupted call
-// and, for writes, loops over short writes, so callers see either the whole
-// job done or a FileFailure. The declarations are grouped by how they fail.
+// implements it in files of its own, named *_posix.cpp and *_win.cpp, and
+// nothing else in the program calls the system or needs its headers. Every
+// wrapper retries an interrupted call and, for writes, loops over short
+// writes, so callers see either the whole job done or a FileFailure. The
+// declarations are grouped by how they fail.
 
 namespace kestran {
 struct ClockReading;

@@ -31,9 +31,6 @@ namespace kestran {
 /// would block or never end); a character device such as /dev/null may
 /// take appended records. A file whose mode has no write bit is read-only
 /// for every user, root included.
-///
-/// Opening and closing are in TextFile.cpp, reading in TextFileRead.cpp and
-/// the record in TextFileAppend.cpp.
 class TextFile {
 public:
     static constexpr std::size_t kMaxLineLength = 32766;

@@ -12,7 +12,7 @@ namespace kestran {
 
 namespace {
 
-constexpr const char* kSeveralMachines = "the README's \"Nodes on several machines\"";
+constexpr const char* kSeveralMachines = "\"Nodes on several machines\" in docs/hosts.md (README.TXT on Windows)";
 
 // How long a lock held by another run is waited for: a node holds it from
 // its scan until its record is written, a moment even on a long list; one

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tests/support/Board.h"
+#include "tests/support/PlaceholderPhones.h"
 #include "tests/support/Sandbox.h"
 
 // Hosts that keep no phone for their callers: a fixed number on the phone
@@ -22,37 +23,41 @@ void expectNothingWritten(const Sandbox& board) {
     EXPECT_FALSE(board.exists("JOKER.DAT") || board.exists("CALLERS.LOG") || board.exists("SYSOP.ANS"));
 }
 
+// Every placeholder with each line end the file may have.
 TEST(RunNoNumber, ADoorSysWithAHostsFixedNumberFlagsNoCaller) {
-    struct Case {
+    struct LineEnds {
         const char* name;
-        const char* phone;
         const char* lineEnd;
         bool finalLineEnd;
-    } cases[] = {
-        {"123-456-7890, CR LF", "123-456-7890", "\r\n", true},
-        {"555-555-5555, CR LF joins and no final line end", "555-555-5555", "\r\n", false},
-        {"00-0000-0000, LF", "00-0000-0000", "\n", true},
+    } lineEnds[] = {
+        {"CR LF", "\r\n", true},
+        {"CR LF joins and no final line end", "\r\n", false},
+        {"LF", "\n", true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const PlaceholderCase& placeholder : kPlaceholderCases) {
+        if (placeholder.kind != PhoneKind::Placeholder) continue;
+        const std::string& phone = placeholder.phone;
         // The list as a run that took the constant for a number left it.
-        const std::string list = std::string(c.phone) + " FIRST CALLER Calling From SOMEWHERE\r\n";
-        for (bool withList : {false, true}) {
-            SCOPED_TRACE(withList ? "a list holding the constant" : "no list yet");
-            Sandbox board;
-            board.write("KESTRAN.CFG", configNaming("DOOR.SYS"));
-            if (withList) board.write("KESTRAN.DAT", list);
-            for (const char* caller : {"Jane Q. Caller", "Bob Other"}) {
-                std::string drop = hostDropFile(kDoorLayout, 52, c.lineEnd, caller, c.phone, "Salem, OR");
-                if (!c.finalLineEnd) drop.resize(drop.size() - 2);
-                board.write("DOOR.SYS", drop);
-                auto run = runKestran(board.path());
-                expectCleanRun(run);
-                EXPECT_EQ(run.output, kHeader + kNoNumberInDoorSys + kCredits) << caller;
+        const std::string list = phone + " FIRST CALLER Calling From SOMEWHERE\r\n";
+        for (const LineEnds& ends : lineEnds) {
+            for (bool withList : {false, true}) {
+                SCOPED_TRACE("phone \"" + phone + "\", " + ends.name +
+                             (withList ? ", a list holding the constant" : ", no list yet"));
+                Sandbox board;
+                board.write("KESTRAN.CFG", configNaming("DOOR.SYS"));
+                if (withList) board.write("KESTRAN.DAT", list);
+                for (const char* caller : {"Jane Q. Caller", "Bob Other"}) {
+                    std::string drop = hostDropFile(kDoorLayout, 52, ends.lineEnd, caller, phone, "Salem, OR");
+                    if (!ends.finalLineEnd) drop.resize(drop.size() - 2);
+                    board.write("DOOR.SYS", drop);
+                    auto run = runKestran(board.path());
+                    expectCleanRun(run);
+                    EXPECT_EQ(run.output, kHeader + kNoNumberInDoorSys + kCredits) << caller;
+                }
+                if (withList) EXPECT_EQ(board.read("KESTRAN.DAT"), list);
+                else EXPECT_FALSE(board.exists("KESTRAN.DAT"));
+                expectNothingWritten(board);
             }
-            if (withList) EXPECT_EQ(board.read("KESTRAN.DAT"), list);
-            else EXPECT_FALSE(board.exists("KESTRAN.DAT"));
-            expectNothingWritten(board);
         }
     }
 }

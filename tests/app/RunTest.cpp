@@ -5,6 +5,7 @@
 
 #include "io/TextFile.h"
 #include "tests/support/Board.h"
+#include "tests/support/PlaceholderPhones.h"
 #include "tests/support/Sandbox.h"
 
 namespace kestran {
@@ -345,15 +346,19 @@ TEST(RunDropFile, AShortDoorSysFailsAndNamesDoorSys) {
 
 TEST(RunDropFile, APhoneWithoutALetterOrDigitChecksNothing) {
     const std::string list = "555-0100 A Calling From B\r\n \r\n- X\r\n";
-    const std::string highBytes = "\xc4\xc4";
-    // Nothing to look for, or the constant a host writes for every caller.
-    for (const std::string& phone : {std::string(""), std::string("   "), std::string("-"), std::string("( ) -"),
-                                     std::string("\t"), highBytes, std::string("0"), std::string("00-0000-0000"),
-                                     std::string("555-555-5555"), std::string("999 999 9999"),
-                                     std::string("123-456-7890"), std::string("(123) 456-7890")}) {
-        SCOPED_TRACE("phone \"" + phone + "\"");
+    // Nothing to look for, or the constant a host writes for every caller;
+    // one letter, two different digits, or a near form of a placeholder
+    // make a number to check.
+    for (const PlaceholderCase& c : kPlaceholderCases) {
+        SCOPED_TRACE("phone \"" + c.phone + "\"");
+        if (c.kind == PhoneKind::Number) {
+            Sandbox one;
+            setUpBoard(one, c.phone);
+            EXPECT_EQ(runKestran(one.path()).output, screenOf(Ending::NewNumber));
+            continue;
+        }
         Sandbox board;
-        setUpBoard(board, phone);
+        setUpBoard(board, c.phone);
         board.write("KESTRAN.DAT", list);
         auto run = runKestran(board.path());
         expectCleanRun(run);
@@ -362,7 +367,7 @@ TEST(RunDropFile, APhoneWithoutALetterOrDigitChecksNothing) {
         EXPECT_FALSE(board.exists("JOKER.DAT") || board.exists("CALLERS.LOG") || board.exists("SYSOP.ANS"));
 
         Sandbox noList;
-        setUpBoard(noList, phone);
+        setUpBoard(noList, c.phone);
         EXPECT_EQ(runKestran(noList.path()).output, kHeader + kNoNumber + kCredits);
         EXPECT_FALSE(noList.exists("KESTRAN.DAT")) << "no list is created";
     }
@@ -370,14 +375,6 @@ TEST(RunDropFile, APhoneWithoutALetterOrDigitChecksNothing) {
     door.write("KESTRAN.CFG", dosLines({"DOOR.SYS", "JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS"}));
     door.write("DOOR.SYS", hostDropFile(kDoorLayout, 52, "\n", "J", ""));
     EXPECT_EQ(runKestran(door.path()).output, kHeader + kNoNumberInDoorSys + kCredits);
-    // One letter, two different digits, or a near form of a placeholder
-    // make a number to check.
-    for (const char* phone : {" - a", " - 56", "123-456-7891", "555-555-5556", "0123456789", "1234567890 X"}) {
-        SCOPED_TRACE(phone);
-        Sandbox one;
-        setUpBoard(one, phone);
-        EXPECT_EQ(runKestran(one.path()).output, screenOf(Ending::NewNumber));
-    }
 }
 
 }  // namespace

@@ -260,11 +260,8 @@ void giveTo(const std::string& path, Owner owner) { ASSERT_EQ(::chown(path.c_str
 // as that user, can still write them. In the directory of root's own board
 // they stay root's.
 TEST(Appends, FilesRootCreatesInAHostUsersDirectoryBelongToItsOwner) {
-    if (::geteuid() != 0) {
-        const char* ci = std::getenv("CI");
-        if (ci != nullptr && std::string_view(ci) == "true") FAIL() << "CI runs the tests as root";
+    if (skipUnlessRoot())
         GTEST_SKIP() << "a permission this machine lacks: only root may create files for another user";
-    }
     // Users that need no entry in the system's user list, whose group is
     // then the node directory's; the log directory has a group of its own,
     // which the files in it do not take.

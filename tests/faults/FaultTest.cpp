@@ -161,8 +161,7 @@ TEST(Faults, ALinkToAMissingFileFailsItsPhaseAndCreatesNothing) {
 // file without any is refused before it is opened.
 TEST(Faults, AReadOnlyFileFailsItsPhaseAndStaysAsItWas) {
     if (!canRunAsAnyUser()) {
-        const char* ci = std::getenv("CI");
-        if (ci != nullptr && std::string_view(ci) == "true") FAIL() << "CI must let root give up its capabilities";
+        if (inContinuousIntegration()) FAIL() << "CI must let root give up its capabilities";
         GTEST_SKIP() << "a permission this machine lacks: root may not give up overriding file permissions";
     }
     const std::string oldReport = dosLines({"AN EARLIER REPORT"});

@@ -24,19 +24,6 @@ namespace {
 
 using namespace testing;
 
-// What a whole run for kName leaves on its board.
-Files recordedBoard(bool known) {
-    Files files = boardFiles("JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS", known);
-    if (!known) {
-        files["KESTRAN.DAT"] = recordOf(kName, kPhone);
-        return files;
-    }
-    files["JOKER.DAT"] = dosLines({kName});
-    files["CALLERS.LOG"] = maskedReport(kName, kPhone);
-    files["SYSOP.ANS"] = maskedNotice(kName, kPhone);
-    return files;
-}
-
 // A board whose phone list exists, so that the test can lock it.
 Files lockableBoard(const Sandbox& board, bool known) {
     Files files = boardFiles("JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS", known);

@@ -1,5 +1,7 @@
 #include "tests/faults/Launch.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/capability.h>
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 extern char** environ;
@@ -314,6 +317,17 @@ Files with(Files files, const Files& changes) {
 Files without(Files files, const std::string& name) {
     files.erase(name);
     return files;
+}
+
+bool inContinuousIntegration() {
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && std::string_view(ci) == "true";
+}
+
+bool skipUnlessRoot() {
+    if (::geteuid() == 0) return false;
+    if (inContinuousIntegration()) ADD_FAILURE() << "CI runs the tests as root";
+    return true;
 }
 
 }  // namespace kestran::faults

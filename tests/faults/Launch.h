@@ -9,9 +9,9 @@
 #include "tests/support/Sandbox.h"
 
 // Ways to start the built kestran that the plain end-to-end helper lacks:
-// many at once behind a starting gate, with a fault injector preloaded,
-// inside a private mount namespace, on a pseudo-terminal, and with locks
-// and signals from the test.
+// many at once behind a starting gate, with a fault injector preloaded, as
+// root bound by file permissions or as another user, with a file size
+// limit, on a pseudo-terminal, and with locks and signals from the test.
 
 namespace kestran::faults {
 
@@ -151,5 +151,13 @@ private:
     std::string fifo_;
     int writeEnd_ = -1;
 };
+
+/// True when CI=true, as the tests' own environment says: there a test
+/// that cannot run fails instead of skipping.
+bool inContinuousIntegration();
+
+/// True where the tests do not run as root, so that the caller skips; a
+/// failure of the test then too in CI, which runs them as root.
+bool skipUnlessRoot();
 
 }  // namespace kestran::faults

@@ -30,13 +30,6 @@ namespace fs = std::filesystem;
 constexpr uid_t kOwner = 4242;
 constexpr gid_t kOwnersGroup = 4243;
 
-bool skipUnlessRoot() {
-    if (::geteuid() == 0) return false;
-    const char* ci = std::getenv("CI");
-    if (ci != nullptr && std::string_view(ci) == "true") ADD_FAILURE() << "CI runs the tests as root";
-    return true;
-}
-
 void giveToOwner(const std::string& path) { ASSERT_EQ(::lchown(path.c_str(), kOwner, kOwnersGroup), 0) << path; }
 
 // Gives the board and everything in it to the owner, as a sysop's chown -R.

@@ -27,11 +27,6 @@ constexpr const char* kRecord = "555-0199 A Calling From B\r\n";
 // A user that is not root, as whom a host may run kestran.
 constexpr uid_t kHostUser = 65534;
 
-bool inContinuousIntegration() {
-    const char* ci = std::getenv("CI");
-    return ci != nullptr && std::string_view(ci) == "true";
-}
-
 // Gives the board and everything in it to the user, as a sysop's chown -R.
 void giveTo(const Sandbox& board, uid_t user) {
     ASSERT_EQ(::lchown(board.path().c_str(), user, user), 0);
@@ -131,10 +126,7 @@ TEST(SetupCheckFaults, AnAppendOnlyListIsAProblem) {
 // belongs to the host's user tests access for that user, names the owners,
 // and finds the files root left behind, which that user cannot write.
 TEST(SetupCheckFaults, RootChecksForTheOwnerOfTheNode) {
-    if (::geteuid() != 0) {
-        if (inContinuousIntegration()) FAIL() << "CI runs as root";
-        GTEST_SKIP() << "needs root, to give a node to another user";
-    }
+    if (skipUnlessRoot()) GTEST_SKIP() << "needs root, to give a node to another user";
     for (const bool chowned : {false, true}) {
         SCOPED_TRACE(chowned ? "after chown -R" : "without the chown");
         Sandbox board;

@@ -26,11 +26,7 @@ constexpr gid_t kUnlistedGroup = 54322;
 // him with the directory's group, the only group known for him, so files
 // that only that group may write are his to use, with no false problem.
 TEST(SetupCheckOwner, AnOwnerWithoutAUserEntryIsCheckedWithTheDirectorysGroup) {
-    if (::geteuid() != 0) {
-        const char* ci = std::getenv("CI");
-        if (ci != nullptr && std::string_view(ci) == "true") FAIL() << "CI runs as root";
-        GTEST_SKIP() << "needs root, to give a node to another user";
-    }
+    if (skipUnlessRoot()) GTEST_SKIP() << "needs root, to give a node to another user";
     ASSERT_EQ(::getpwuid(kUnlistedUser), nullptr) << "the user must have no entry";
     Sandbox board;
     setUpBoard(board, "555-0100");

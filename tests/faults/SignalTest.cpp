@@ -23,19 +23,6 @@ const std::string kRestore = "\0337\033[r\0338\033[0m\033[?25h";
 
 using Files = std::map<std::string, std::string>;
 
-// What a whole run for kName leaves on its board.
-Files recordedBoard(bool known) {
-    Files files = boardFiles("JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS", known);
-    if (!known) {
-        files["KESTRAN.DAT"] = recordOf(kName, kPhone);
-        return files;
-    }
-    files["JOKER.DAT"] = dosLines({kName});
-    files["CALLERS.LOG"] = maskedReport(kName, kPhone);
-    files["SYSOP.ANS"] = maskedNotice(kName, kPhone);
-    return files;
-}
-
 // A board whose phone list exists, so that the test can lock it and keep
 // the run waiting at the start of its file work.
 void setUpLockableBoard(const Sandbox& board, bool known) {

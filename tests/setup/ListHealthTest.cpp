@@ -44,10 +44,6 @@ ListHealth examinePlainly(const std::string& bytes, const std::string& phone = "
         phoneSeen = phoneSeen || fuzz::lineHolds(line, phone);
     }
     health.phoneListed = phoneSeen;
-    const std::int64_t tailStart = std::max<std::int64_t>(0, health.size - TextFile::kAppendTailSize);
-    std::int64_t firstCtrlZ = -1;
-    bool appendPositionFound = false;
-    char last = '\n';
     std::int64_t zeros = 0;  // NULs just before at
     auto endZeros = [&](std::int64_t at) {
         if (zeros >= kZeroRegionMinimum && health.zeroRun < 0) {
@@ -60,22 +56,32 @@ ListHealth examinePlainly(const std::string& bytes, const std::string& phone = "
         zeros = 0;
     };
     for (std::int64_t at = 0; at < health.size; ++at) {
-        const char byte = bytes[static_cast<std::size_t>(at)];
-        if (byte == '\0') {
+        if (bytes[static_cast<std::size_t>(at)] == '\0') {
             ++zeros;
             continue;
         }
         endZeros(at);
-        if (byte == '\x1a' && firstCtrlZ < 0) firstCtrlZ = at;
-        if (byte == '\x1a' && at >= tailStart) appendPositionFound = true;
-        if (!appendPositionFound) last = byte;
     }
     endZeros(health.size);
-    if (firstCtrlZ >= 0 && firstCtrlZ < tailStart) {
-        health.hiddenCtrlZ = firstCtrlZ;
-        health.hiddenBytes = health.size - firstCtrlZ - 1;
+
+    // The append rule in its own words: a record goes over the first Ctrl-Z
+    // among the last 128 bytes, or else at the end. A Ctrl-Z before that
+    // place ends every read, so the bytes behind it are never read; and the
+    // record needs a line end before it unless the last byte before that
+    // place, NULs left out, ends a line (CR, LF or a Ctrl-Z).
+    const std::string tail = bytes.size() > 128 ? bytes.substr(bytes.size() - 128) : bytes;
+    const std::size_t ctrlZInTail = tail.find('\x1a');
+    const std::size_t appendAt =
+        ctrlZInTail == std::string::npos ? bytes.size() : bytes.size() - tail.size() + ctrlZInTail;
+    const std::size_t firstCtrlZ = bytes.find('\x1a');
+    if (firstCtrlZ < appendAt) {
+        health.hiddenCtrlZ = static_cast<std::int64_t>(firstCtrlZ);
+        health.hiddenBytes = static_cast<std::int64_t>(bytes.substr(firstCtrlZ + 1).size());
     }
-    health.unterminatedLastLine = last != '\n' && last != '\r' && last != '\x1a';
+    const std::string beforeAppend = bytes.substr(0, appendAt);
+    const std::size_t lastByte = beforeAppend.find_last_not_of('\0');
+    health.unterminatedLastLine =
+        lastByte != std::string::npos && std::string("\r\n\x1a").find(beforeAppend[lastByte]) == std::string::npos;
     return health;
 }
 
@@ -108,7 +114,12 @@ TEST(ListHealth, ReadsAsThePlainModelsDo) {
     std::mt19937_64 random(20270103);
     Sandbox board;
     for (int round = 0; round < 120; ++round) {
-        const std::string bytes = round < 60 ? randomList(random, 2000, 30) : randomList(random, 700000, 20000);
+        std::string bytes = round < 60 ? randomList(random, 2000, 30) : randomList(random, 700000, 20000);
+        // Now and then a Ctrl-Z on either side of the tail's start, or the
+        // last line's end taken off, where the append rule has its edges.
+        const std::size_t edge = round % 5;
+        if (edge < 3) bytes[bytes.size() - 127 - edge] = '\x1a';
+        if (edge == 3) bytes.back() = 'X';
         SCOPED_TRACE("round " + std::to_string(round));
         board.write("KESTRAN.DAT", bytes);
         // A phone that stands in a few lines, or one that does only with a

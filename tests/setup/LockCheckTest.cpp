@@ -66,23 +66,30 @@ TEST(SetupCheck, ALockThatAnotherRunHoldsIsReportedAndKept) {
 }
 
 // A node busy with its caller holds the lock for a moment: on a busy board
-// the check is still a health probe, and says so in a note.
+// the check is still a health probe, and says so in a note. The check must
+// find the lock held first: a start slower than the hold (a loaded machine,
+// wine) finds it free and says ok, so the hold is made longer then.
 TEST(SetupCheck, ALockHeldForAMomentIsANote) {
-    Sandbox board;
-    setUpGoodNode(board);
-    HeldLock lock(board.at("KESTRAN.DAT"));
-    const auto before = board.files();
-    std::thread releaser([&lock] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        lock.release();
-    });
-    RunResult check = runKestran(board.path(), {.arguments = {"--check"}});
-    releaser.join();
-    EXPECT_EQ(check.exitStatus, 0) << check.output;
-    EXPECT_TRUE(hasFinding(check.output, "note",
-                           "locks: the file system of KESTRAN.DAT takes Kestran's lock; a run "
-                           "held it for a moment"))
-        << check.output;
+    const std::string freeLock = "locks: the file system of KESTRAN.DAT takes Kestran's lock, and no run holds it now";
+    for (int holdMilliseconds : {500, 1000, 1500}) {
+        SCOPED_TRACE(std::to_string(holdMilliseconds) + " ms held");
+        Sandbox board;
+        setUpGoodNode(board);
+        HeldLock lock(board.at("KESTRAN.DAT"));
+        std::thread releaser([&lock, holdMilliseconds] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(holdMilliseconds));
+            lock.release();
+        });
+        RunResult check = runKestran(board.path(), {.arguments = {"--check"}});
+        releaser.join();
+        if (hasFinding(check.output, "ok", freeLock) && holdMilliseconds < 1500) continue;
+        EXPECT_EQ(check.exitStatus, 0) << check.output;
+        EXPECT_TRUE(hasFinding(check.output, "note",
+                               "locks: the file system of KESTRAN.DAT takes Kestran's lock; a run "
+                               "held it for a moment"))
+            << check.output;
+        return;
+    }
 }
 
 // The check asks who holds the list's lock and takes nothing: a node may

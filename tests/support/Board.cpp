@@ -121,4 +121,16 @@ void setUp(const Sandbox& board, const std::map<std::string, std::string>& files
     for (const auto& [name, bytes] : files) board.write(name, bytes);
 }
 
+std::map<std::string, std::string> recordedBoard(bool known) {
+    std::map<std::string, std::string> files = boardFiles("JOKER.DAT", "CALLERS.LOG", "SYSOP.ANS", known);
+    if (!known) {
+        files["KESTRAN.DAT"] = recordOf(kName, kPhone);
+        return files;
+    }
+    files["JOKER.DAT"] = dosLines({kName});
+    files["CALLERS.LOG"] = maskedReport(kName, kPhone);
+    files["SYSOP.ANS"] = maskedNotice(kName, kPhone);
+    return files;
+}
+
 }  // namespace kestran::testing

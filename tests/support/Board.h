@@ -136,6 +136,10 @@ std::map<std::string, std::string> boardFiles(const std::string& nameList = "JOK
                                               const std::string& callersLog = "CALLERS.LOG",
                                               const std::string& sysopScreen = "SYSOP.ANS", bool known = true);
 
+/// What a whole run for kName leaves on a board of boardFiles: its record
+/// on the list when new, the three offender records, masked, when known.
+std::map<std::string, std::string> recordedBoard(bool known);
+
 /// Writes every file of the map into the sandbox.
 void setUp(const Sandbox& board, const std::map<std::string, std::string>& files);
 

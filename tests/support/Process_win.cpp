@@ -83,13 +83,22 @@ RunResult runWithArguments(const std::string& directory, const std::vector<std::
         std::string commandLine = "\"" + program + "\"";
         for (const std::string& argument : arguments) commandLine += " " + commandLineArgument(argument);
         // Detached: no console to write to, as a run without a controlling
-        // terminal has none on Linux.
-        BOOL started = ::CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
-                                        nullptr, directory.c_str(), &startup, &process);
+        // terminal has none on Linux. Under wine, a new process that dies
+        // while wine is still loading it (before any of the program runs)
+        // fails with ERROR_INTERNAL_ERROR now and then on a busy machine:
+        // nothing of the run has happened then, so it is started again.
+        BOOL started = FALSE;
+        DWORD error = 0;
+        for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+            started = ::CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
+                                       nullptr, directory.c_str(), &startup, &process);
+            error = started ? 0 : ::GetLastError();
+            if (error != ERROR_INTERNAL_ERROR) break;
+        }
         ::CloseHandle(in);
         ::CloseHandle(out);
         ::CloseHandle(err);
-        if (!started) throw std::runtime_error("cannot start " + program);
+        if (!started) throw std::runtime_error("cannot start " + program + ": error " + std::to_string(error));
         ::WaitForSingleObject(process.hProcess, INFINITE);
         DWORD status = 0;
         ::GetExitCodeProcess(process.hProcess, &status);

@@ -2,10 +2,12 @@
 
 #include <windows.h>
 
+#include <filesystem>
 #include <string>
 
 #include "io/Console.h"
 #include "io/System.h"
+#include "tests/support/Board.h"
 #include "tests/support/Sandbox.h"
 
 namespace kestran {
@@ -58,16 +60,58 @@ TEST(WindowsConsole, RedirectedOutputGetsPlainLinesWithCrLf) {
     EXPECT_EQ(sandbox.read("out"), "FIRST\r\n\r\n" + std::string(100, 'w') + "\r\n");
 }
 
+// Starts kestran.exe in the directory as a host may start a door: with no
+// standard output at all and no console, standard error to errorPath.
+// Returns its exit status.
+DWORD runWithoutStandardOutput(const std::string& directory, const std::string& errorPath) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE err = ::CreateFileA(errorPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    const std::string program = std::filesystem::absolute(KESTRAN_BINARY).string();
+    std::string commandLine = "\"" + program + "\"";
+    const BOOL started = ::CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
+                                          nullptr, directory.c_str(), &startup, &process);
+    ::CloseHandle(err);
+    if (!started) return ~DWORD{0};
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = ~DWORD{0};
+    ::GetExitCodeProcess(process.hProcess, &status);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return status;
+}
+
+// No standard output is no file: the lines go nowhere, and the run still
+// does all its work, its records exactly, nothing on standard error.
 TEST(WindowsConsole, NoStandardOutputIsIgnored) {
     HANDLE saved = ::GetStdHandle(STD_OUTPUT_HANDLE);
     ::SetStdHandle(STD_OUTPUT_HANDLE, nullptr);
     EXPECT_EQ(sys::standardOutput(), sys::kNoFile);
-    {
-        Console console;
-        console.clear();
-        console.writeLine("LOST");
-    }
     ::SetStdHandle(STD_OUTPUT_HANDLE, saved);
+
+    Sandbox errors;
+    Sandbox fresh;
+    testing::setUpBoard(fresh, "555-0100");
+    fresh.write("KESTRAN.DAT", "555-0199 A Calling From B\r\n");
+    EXPECT_EQ(runWithoutStandardOutput(fresh.path(), errors.at("fresh")), 0u);
+    EXPECT_EQ(errors.read("fresh"), "");
+    EXPECT_EQ(fresh.read("KESTRAN.DAT"), "555-0199 A Calling From B\r\n555-0100 JOHN SMITH Calling From ANYTOWN\r\n");
+
+    Sandbox known;
+    testing::setUpBoard(known, "555-0100");
+    const std::string list = testing::kListedBefore + std::string("\r\n");
+    known.write("KESTRAN.DAT", list);
+    EXPECT_EQ(runWithoutStandardOutput(known.path(), errors.at("known")), 0u);
+    EXPECT_EQ(errors.read("known"), "");
+    EXPECT_EQ(known.read("KESTRAN.DAT"), list);
+    EXPECT_EQ(known.read("JOKER.DAT"), "JOHN SMITH\r\n");
+    EXPECT_EQ(testing::masked(known.read("CALLERS.LOG")), testing::maskedReport("JOHN SMITH", "555-0100"));
+    EXPECT_EQ(testing::masked(known.read("SYSOP.ANS")), testing::maskedNotice("JOHN SMITH", "555-0100"));
 }
 
 }  // namespace

@@ -8,7 +8,14 @@ set -euo pipefail
 windows=$(realpath "$1") wine=$2 tmux=$3
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kestran-console-XXXXXX")
 socket=kestran-console-$$
-cleanup() { "$tmux" -L "$socket" kill-server 2>/dev/null || true; rm -rf "$scratch"; }
+holder=
+# The holder too, or a failed check would leave it waiting on its FIFO
+# with CTest's output open, and the test would time out instead.
+cleanup() {
+    [ -z "$holder" ] || kill "$holder" 2>/dev/null || true
+    "$tmux" -L "$socket" kill-server 2>/dev/null || true
+    rm -rf "$scratch"
+}
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; "$tmux" -L "$socket" capture-pane -p -t kestran:run 2>/dev/null || true; exit 1; }
 here=$(cd "$(dirname "$0")" && pwd)
@@ -33,12 +40,25 @@ for _ in $(seq 100); do [ -e "$scratch/release.locked" ] && break; sleep 0.1; do
 # useradd gives on Debian) end on it after the run has ended well.
 "$tmux" -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s kestran
 "$tmux" -L "$socket" set-option -g remain-on-exit on
-"$tmux" -L "$socket" new-window -t kestran -n run \
-    "cd '$scratch' && WINEDEBUG=-all exec '$wine' '$windows'"
 screen() { "$tmux" -L "$socket" capture-pane -p -e -t kestran:run; }
 pane() { "$tmux" -L "$socket" display-message -p -t kestran:run "$1"; }
 ended() { [ "$(pane '#{pane_dead}')" = 1 ]; }
-for _ in $(seq 300); do screen | grep -q "CHECKING FOR DUPE" && break; sleep 0.1; done
+startRun() {
+    "$tmux" -L "$socket" new-window -t kestran -n run \
+        "cd '$scratch' && WINEDEBUG=-all exec '$wine' '$windows'"
+    for _ in $(seq 300); do
+        screen | grep -q "CHECKING FOR DUPE" && break
+        ended && break
+        sleep 0.1
+    done
+}
+startRun
+# On a busy machine wine now and then fails to load a program before any
+# of it runs: the pane is dead and blank. Such a start is made once more.
+if ended && [ -z "$(screen | tr -d '[:space:]')" ]; then
+    "$tmux" -L "$socket" kill-window -t kestran:run
+    startRun
+fi
 screen | grep -q "CHECKING FOR DUPE" || fail "no header on the console"
 "$tmux" -L "$socket" send-keys -t run C-c
 sleep 0.3

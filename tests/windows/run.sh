@@ -19,6 +19,15 @@ linux_kestran=$PWD/build/kestran
 # wine's own diagnostics stay quiet unless WINEDEBUG asks for them: in the
 # build too, where finding the GoogleTest tests runs them under wine.
 export WINEDEBUG=${WINEDEBUG:--all}
+# The build's own wine prefix, as the tests' wine (build-win/wine) takes it:
+# another tree's suite stopping its wine server leaves this one running.
+export WINEPREFIX=${WINEPREFIX:-$PWD/build-win/wine-prefix}
+mkdir -p build-win
+# wine's background services must be up before the build finds the tests,
+# or it waits on them for ever (CTest starts them itself for the tests, with
+# tests/windows/wine-services.sh); -p keeps the server running.
+wineserver -p >/dev/null 2>&1 || true  # fails when one is running already
+wineboot -i >/dev/null 2>&1
 # Every option that sets the build's kind is given, so that a build-win/
 # configured otherwise before is set right instead of trusted.
 # --no-warn-unused-cli: a configured build-win/ has its toolchain already.
@@ -27,10 +36,6 @@ cmake --no-warn-unused-cli -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-
     -DKESTRAN_BENCHMARKS=OFF -DKESTRAN_LINUX_BINARY="$linux_kestran"
 cmake --build build-win -j "$jobs"
 
-# wine's background services must be up before CTest starts, or it waits
-# on them for ever; -p keeps the server running between the tests.
-wineserver -p >/dev/null 2>&1 || true  # fails when one is running already
-wineboot -i >/dev/null 2>&1
 status=0
 ctest --test-dir build-win --output-on-failure -j "$jobs" --output-junit junit.xml || status=$?
 wineserver -k >/dev/null 2>&1 || true
