@@ -170,7 +170,11 @@ TEST(Signals, AStopDoesNotHoldTheListFromOtherNodes) {
     ::kill(run, SIGCONT);
     EXPECT_EQ(finish(job), 0);
     EXPECT_EQ(shown, screenOf(Ending::NewNumber)) << "the other node got the lock in time";
-    EXPECT_EQ(held.read("KESTRAN.DAT"), recordOf(kName, kPhone) + recordOf("OTHER CALLER", "555-0177"));
+    // Both wait to write once the held run goes on, so either may append first.
+    const std::string heldRecord = recordOf(kName, kPhone);
+    const std::string otherRecord = recordOf("OTHER CALLER", "555-0177");
+    const std::string list = held.read("KESTRAN.DAT");
+    EXPECT_TRUE(list == heldRecord + otherRecord || list == otherRecord + heldRecord) << list;
 }
 
 // A sysop's command at a shell is ended as the shell expects, so that a
