@@ -58,10 +58,12 @@ public:
     static TextFile openForAppending(std::string_view name);
 
     /// Opens a file for reading from its first byte, creating it empty when
-    /// it is missing as openForAppending does, under the shared lock that
-    /// runs reading it at the same time hold side by side: for a file whose
-    /// reader decides what to append, which calls lockForAppending before
-    /// it writes.
+    /// it is missing as openForAppending does: for a file whose reader
+    /// decides what to append, which calls lockForAppending before it
+    /// writes. Reading sees the file as it stood at the open, taken under
+    /// the shared lock for that moment only: it ends at the end the file had
+    /// then, or at the Ctrl-Z an append would have written over, where
+    /// other runs may append meanwhile without waiting for this one.
     static TextFile openForScanning(std::string_view name);
 
     TextFile(TextFile&&) noexcept = default;
@@ -109,12 +111,12 @@ public:
     /// next byte to read (of the Ctrl-Z, where one ended the data).
     std::int64_t position() const { return bufferStart_ + static_cast<std::int64_t>(begin_); }
 
-    /// For a file from openForScanning whose data has ended: trades the
-    /// shared lock for the exclusive one and goes back to where the data
-    /// ended, so that reading goes on, by the same rules, with what other
-    /// runs appended meanwhile (over a Ctrl-Z where the data ended at one
-    /// that a record then overwrote); records may then be written as after
-    /// openForAppending.
+    /// For a file from openForScanning whose data has ended: takes the
+    /// exclusive lock and goes back to where the data ended, so that
+    /// reading goes on, by the same rules and to the file's end, with what
+    /// other runs appended since the open (over a Ctrl-Z where the data
+    /// ended at one that a record then overwrote); records may then be
+    /// written as after openForAppending.
     void lockForAppending();
 
     /// Adds the bytes and CR LF to the record that close writes.
@@ -159,6 +161,9 @@ private:
     // before it came from a client's stale cache (0 for a file read
     // without a lock, which may shrink meanwhile).
     std::int64_t lockedSize_ = 0;
+    // Where the reading of a file from openForScanning ends until
+    // lockForAppending: no run changes a byte before it (-1: no such end).
+    std::int64_t scanEnd_ = -1;
     bool physicalEnd_ = false;
     bool dataEnded_ = false;
     // Holds a line that does not lie whole in the buffer; kept between
