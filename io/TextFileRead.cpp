@@ -27,7 +27,8 @@ bool TextFile::fillBuffer() {
         sys::dropClientCopy(handle_.get());
         end_ = sys::readSome(handle_.get(), buffer_, want, path_);
     }
-    if (end_ == 0 && want != 0 && bufferStart_ < lockedSize_) throw FileFailure{FileFailure::Reason::ShortRead, "read", path_};
+    if (end_ == 0 && want != 0 && bufferStart_ < lockedSize_)
+        throw FileFailure{FileFailure::Reason::ShortRead, "read", path_};
     if (end_ == 0) physicalEnd_ = true;
     return end_ != 0;
 }
