@@ -30,6 +30,7 @@ mkfifo "$work/gate"
 (cd "$work/n0" && LD_PRELOAD=$shim KESTRAN_WAIT_CALL=read-through KESTRAN_WAIT_PATH=/KESTRAN.DAT \
     KESTRAN_WAIT_FIFO="$work/gate" exec "$kestran" >output 2>&1 </dev/null) &
 stopped=$!
+disown "$stopped"
 until [ "$(cat /proc/"$stopped"/wchan 2>/dev/null)" = wait_for_partner ]; do sleep 0.05; done
 kill -STOP "$stopped"
 
