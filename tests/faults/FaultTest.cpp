@@ -228,9 +228,11 @@ TEST(Faults, AFailedSystemCallEndsTheRunInThePhaseOfItsFile) {
         {"phone list unreadable part-way through the scan", longKnown, failCall("read-through", "/KESTRAN.DAT", 2),
          Ending::CallerAndList, longKnown},
         // Nor is one in what a new number reads after its scan, of the
-        // records other runs may have appended meanwhile.
+        // records other runs may have appended meanwhile: the scan of a
+        // short list is one read, which ends at the end the list had when
+        // the scan began, and the next read is of what came since.
         {"phone list unreadable after the scan, at what came since", anotherListed,
-         failCall("read-through", "/KESTRAN.DAT", 2), Ending::CallerAndList, anotherListed},
+         failCall("read-through", "/KESTRAN.DAT", 1), Ending::CallerAndList, anotherListed},
         {"phone list cannot be opened", unknown, failCall("open", "KESTRAN.DAT"), Ending::CallerAndList, unknown},
         {"new record cannot be written", unknown, failCall("write", "/KESTRAN.DAT"), Ending::CallerAndList,
          with(unknown, {{"KESTRAN.DAT", ""}})},
