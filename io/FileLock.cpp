@@ -87,10 +87,9 @@ void lockFileShared(sys::FileHandle fd, const std::string& path) {
 void unlockFile(sys::FileHandle fd, const std::string& path) { sys::releaseLock(fd, sys::kLockOffset, path); }
 
 void lockFileForWriting(sys::FileHandle fd, const std::string& path) {
-    // A shared lock still held goes first: two readers that both want to
-    // write would otherwise each wait for the other's, and a writer holding
-    // the writer's byte waits for every shared lock.
-    sys::releaseLock(fd, sys::kLockOffset, path);
+    // No shared lock of this file is held here: two readers that both want
+    // to write would otherwise each wait for the other's, and a writer
+    // holding the writer's byte waits for every shared lock.
     LockWait wait(fd, path);
     const sys::LockAttempt preferred =
         wait.attempt(sys::kWriterOffset, sys::LockMode::Exclusive, kPreferenceMilliseconds);

@@ -29,8 +29,8 @@ void lockFileShared(sys::FileHandle fd, const std::string& path);
 /// Lets go of the lock of lockFile or lockFileShared, if held.
 void unlockFile(sys::FileHandle fd, const std::string& path);
 
-/// Gives up the shared lock of lockFileShared, if held, and takes the
-/// exclusive one: first the writer's byte, which keeps new readers out, then
+/// Takes the exclusive lock on a file whose shared lock of lockFileShared
+/// has been let go: first the writer's byte, which keeps new readers out, then
 /// the lock itself once the readers in it have let go. Runs that take
 /// lockFile's exclusive lock alone still exclude this one and are excluded
 /// by it.
