@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# One node stopped for good while it scans (its shared lock on the list
-# held, as a hung network read leaves it), and twelve runs at other nodes
-# beside it, half a second apart: new numbers, returning members and
+# One node stopped for good while it scans (SIGSTOP in the middle of its
+# scan's reads, as a hung network read leaves it), and twelve runs at other
+# nodes beside it, half a second apart: new numbers, returning members and
 # duplicates. Prints each run's time and whether it answered. A benchmark,
-# not a test: nothing fails on the figures.
+# not a test: nothing fails on the figures. The stopped node is held at its
+# scan's first read by the fault tests' call injector, which the build of
+# KESTRAN holds beside it (or SHIM names), and then stopped there.
 #
 #     bench/stuck-node.sh KESTRAN [LIST]   # LIST: a list to copy (a small one by default)
 set -euo pipefail
 kestran=$(realpath "$1")
+shim=$(realpath "${SHIM:-$(dirname "$kestran")/tests/faults/libkestran_fail_calls.so}")
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestran-stuck-XXXXXX")
-trap 'kill "$holder" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'kill -KILL "$stopped" 2>/dev/null; rm -rf "$work"' EXIT
 if [ -n "${2:-}" ]; then cp "$2" "$work/KESTRAN.DAT"; else : >"$work/KESTRAN.DAT"; fi
 printf '555-0177 MARY JONES Calling From ANYTOWN\r\n' >>"$work/KESTRAN.DAT"
 
@@ -20,15 +23,16 @@ node() {  # node DIR NAME PHONE
     ln -s ../KESTRAN.DAT "$work/$1/KESTRAN.DAT"
 }
 
-# The stopped scan: a shared lock on the list's lock byte, held for good.
-python3 -c '
-import fcntl, os, struct, sys, time
-fd = os.open(sys.argv[1], os.O_RDWR)
-fcntl.fcntl(fd, fcntl.F_OFD_SETLKW, struct.pack("hhqqi", fcntl.F_RDLCK, 0, 1 << 62, 1, 0))
-open(sys.argv[2], "w").write("held")
-time.sleep(120)' "$work/KESTRAN.DAT" "$work/held" &
-holder=$!
-while [ ! -s "$work/held" ]; do sleep 0.05; done
+# The stopped scan: a new number at node n0, held at the first read of
+# its scan and stopped there.
+node n0 "STOPPED CALLER" 555-0999
+mkfifo "$work/gate"
+(cd "$work/n0" && LD_PRELOAD=$shim KESTRAN_WAIT_CALL=read-through KESTRAN_WAIT_PATH=/KESTRAN.DAT \
+    KESTRAN_WAIT_FIFO="$work/gate" exec "$kestran" >output 2>&1 </dev/null) &
+stopped=$!
+disown "$stopped"
+until [ "$(cat /proc/"$stopped"/wchan 2>/dev/null)" = wait_for_partner ]; do sleep 0.05; done
+kill -STOP "$stopped"
 
 i=0
 runs=()

@@ -38,7 +38,7 @@ Outcome lookUpAndRecord(const CallerInfo& caller, Recording recording) {
     // others appended since its scan by the same rules, so that no two
     // nodes record one new number and a record added meanwhile counts as
     // any other.
-    TextFile list = TextFile::openOrCreateLockedForScanning(kPhoneListName);
+    TextFile list = TextFile::openOrCreateForScanning(kPhoneListName);
     // A record added beside another account's must stand where the runs
     // read: past a line they cannot read, it would never make its caller a
     // returning member.

@@ -40,9 +40,9 @@ enum class Recording { NewNumber, AllButReturningMember };
 
 /// Looks the caller up in the list, creating it when it is missing, and
 /// appends the caller's record, cut at the line limit, where recording says
-/// so: the scan under the shared lock that runs read the list under side by
-/// side, the record under the exclusive lock, after what other runs appended
-/// meanwhile has been read too. Throws FileFailure when the list cannot be
+/// so: the scan of the list as it stood when the look-up began, side by side
+/// with other runs, the record under the exclusive lock, after what other
+/// runs appended since has been read too. Throws FileFailure when the list cannot be
 /// read or written; nothing is added then.
 Outcome lookUpAndRecord(const CallerInfo& caller, Recording recording);
 

@@ -20,9 +20,10 @@ constexpr int kWaitMilliseconds = kLockWaitMilliseconds;
 #endif
 
 // How long a writer keeps new readers out while it waits for the readers
-// already in: several times the longest scan of a busy board's longest
-// list. A reader that holds the list longer is stopped or hung, and no
-// reader should wait behind a writer that waits for it.
+// already in, which hold the lock only while they take the file's end: far
+// longer than that takes even on a network file system. A reader that
+// holds it longer is stopped or hung, and no reader should wait behind a
+// writer that waits for it.
 constexpr int kPreferenceMilliseconds = std::min(1000, kWaitMilliseconds / 4);
 
 // What the run's waits have taken so far: all of them together stay within
@@ -83,11 +84,12 @@ void lockFileShared(sys::FileHandle fd, const std::string& path) {
     wait.take(sys::kLockOffset, sys::LockMode::Shared);
 }
 
+void unlockFile(sys::FileHandle fd, const std::string& path) { sys::releaseLock(fd, sys::kLockOffset, path); }
+
 void lockFileForWriting(sys::FileHandle fd, const std::string& path) {
-    // The shared lock goes first: two readers that both want to write would
-    // otherwise each wait for the other's, and a writer holding the
-    // writer's byte waits for every shared lock.
-    sys::releaseLock(fd, sys::kLockOffset, path);
+    // No shared lock of this file is held here: two readers that both want
+    // to write would otherwise each wait for the other's, and a writer
+    // holding the writer's byte waits for every shared lock.
     LockWait wait(fd, path);
     const sys::LockAttempt preferred =
         wait.attempt(sys::kWriterOffset, sys::LockMode::Exclusive, kPreferenceMilliseconds);
@@ -96,8 +98,8 @@ void lockFileForWriting(sys::FileHandle fd, const std::string& path) {
         if (wait.attempt(sys::kLockOffset, sys::LockMode::Exclusive, kPreferenceMilliseconds) ==
             sys::LockAttempt::Locked)
             return;
-        // The readers in have held the list far longer than a scan takes:
-        // one of them is stopped or hung. New readers go in beside it from
+        // The readers in have held the lock far longer than taking the
+        // file's end takes: one of them is stopped or hung there. New readers go in beside it from
         // now on, marked so for them and for the writers after this one,
         // while this run goes on waiting in turn.
         wait.attempt(sys::kStalledOffset, sys::LockMode::Shared, kPreferenceMilliseconds);

@@ -21,15 +21,19 @@ inline constexpr int kLockWaitMilliseconds = 10'000;
 /// fd: for a file that runs only write.
 void lockFile(sys::FileHandle fd, const std::string& path);
 
-/// Takes the shared lock under which runs read a file side by side, once no
-/// writer is waiting for it (see lockFileForWriting).
+/// Takes the shared lock that readers hold side by side, once no writer is
+/// waiting for it (see lockFileForWriting): held by a reader only while it
+/// takes the file's end, with no record half-written, and then let go.
 void lockFileShared(sys::FileHandle fd, const std::string& path);
 
-/// Gives up the shared lock of lockFileShared, if held, and takes the
-/// exclusive one: first the writer's byte, which keeps new readers out, then
-/// the lock itself once the readers already in have finished. Runs that
-/// take lockFile's exclusive lock alone still exclude this one and are
-/// excluded by it.
+/// Lets go of the lock of lockFile or lockFileShared, if held.
+void unlockFile(sys::FileHandle fd, const std::string& path);
+
+/// Takes the exclusive lock on a file whose shared lock of lockFileShared
+/// has been let go: first the writer's byte, which keeps new readers out, then
+/// the lock itself once the readers in it have let go. Runs that take
+/// lockFile's exclusive lock alone still exclude this one and are excluded
+/// by it.
 void lockFileForWriting(sys::FileHandle fd, const std::string& path);
 
 }  // namespace kestran

@@ -24,7 +24,7 @@ TextFile TextFile::openForReading(std::string_view name) { return open(name, Use
 
 TextFile TextFile::openForAppending(std::string_view name) { return open(name, Use::Append); }
 
-TextFile TextFile::openOrCreateLockedForScanning(std::string_view name) { return open(name, Use::Scan); }
+TextFile TextFile::openOrCreateForScanning(std::string_view name) { return open(name, Use::Scan); }
 
 TextFile TextFile::open(std::string_view name, Use use) {
     std::string path;
@@ -58,11 +58,21 @@ TextFile TextFile::open(std::string_view name, Use use) {
         file.appendable_ = true;
     }
     if (use == Use::Scan) {
-        // Readers side by side: a run that has to write trades this lock for
-        // the exclusive one after its scan.
+        // The lock is held only while the file's end is taken, with no
+        // record being written: a scan stopped or hung later holds up no
+        // one. Records go after that end, or over the first Ctrl-Z in its
+        // last bytes, and taking a failed one out puts back only bytes from
+        // there on, so the bytes before the position an append would take
+        // now stay as they are while the scan reads them; a run that writes
+        // reads what came from there on under the exclusive lock.
         lockFileShared(file.handle_.get(), file.path_);
         status = sys::serverStatus(file.handle_.get(), file.path_);
         file.lockedSize_ = status.size;
+        file.restorable_ = true;  // a short read of the tail is a stale cache's, as for a record
+        file.findAppendPosition(status.size);
+        file.restorable_ = false;
+        file.scanEnd_ = file.writePosition_;
+        unlockFile(file.handle_.get(), file.path_);
     }
     if (use != Use::Append) file.makeBuffer(status.size);
     return file;
@@ -98,6 +108,7 @@ void TextFile::lockForAppending() {
     lockFileForWriting(handle_.get(), path_);
     const std::int64_t size = sys::serverStatus(handle_.get(), path_).size;
     lockedSize_ = size;
+    scanEnd_ = -1;
     restorable_ = true;
     findAppendPosition(size);
     appendable_ = true;

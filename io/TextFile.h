@@ -63,11 +63,13 @@ public:
     static TextFile openForAppending(std::string_view name);
 
     /// Opens a file for reading from its first byte, creating it empty when
-    /// it is missing as openForAppending does, under the shared lock that
-    /// runs reading it at the same time hold side by side: for a file whose
-    /// reader decides what to append, which calls lockForAppending before
-    /// it writes.
-    static TextFile openOrCreateLockedForScanning(std::string_view name);
+    /// it is missing as openForAppending does: for a file whose reader
+    /// decides what to append, which calls lockForAppending before it
+    /// writes. Reading sees the file as it stood at the open, taken under
+    /// the shared lock for that moment only: it ends at the end the file had
+    /// then, or at the Ctrl-Z an append would have written over, where
+    /// other runs may append meanwhile without waiting for this one.
+    static TextFile openOrCreateForScanning(std::string_view name);
 
     TextFile(TextFile&&) noexcept = default;
     TextFile& operator=(TextFile&&) noexcept = default;
@@ -114,19 +116,19 @@ public:
     /// next byte to read (of the Ctrl-Z, where one ended the data).
     std::int64_t position() const { return bufferStart_ + static_cast<std::int64_t>(begin_); }
 
-    /// For a file from openOrCreateLockedForScanning whose data has ended: trades the
-    /// shared lock for the exclusive one and goes back to where the data
-    /// ended, so that reading goes on, by the same rules, with what other
-    /// runs appended meanwhile (over a Ctrl-Z where the data ended at one
-    /// that a record then overwrote); records may then be written as after
-    /// openForAppending.
+    /// For a file from openOrCreateForScanning whose data has ended: takes the
+    /// exclusive lock and goes back to where the data ended, so that
+    /// reading goes on, by the same rules and to the file's end, with what
+    /// other runs appended since the open (over a Ctrl-Z where the data
+    /// ended at one that a record then overwrote); records may then be
+    /// written as after openForAppending.
     void lockForAppending();
 
     /// Adds the bytes and CR LF to the record that close writes.
     void writeLine(std::string_view bytes);
 
     /// Writes the record and releases the file, which is released even when
-    /// the write fails; a record on a file from openOrCreateLockedForScanning without
+    /// the write fails; a record on a file from openOrCreateForScanning without
     /// lockForAppending fails. A record that cannot be written whole is taken out
     /// again as far as it ends the file: a regular file is put back as it
     /// was, but for lines another writer appended meanwhile, which stay.
@@ -164,6 +166,9 @@ private:
     // before it came from a client's stale cache (0 for a file read
     // without a lock, which may shrink meanwhile).
     std::int64_t lockedSize_ = 0;
+    // Where the reading of a file from openOrCreateForScanning ends until
+    // lockForAppending: no run changes a byte before it (-1: no such end).
+    std::int64_t scanEnd_ = -1;
     bool physicalEnd_ = false;
     bool dataEnded_ = false;
     // Holds a line that does not lie whole in the buffer; kept between

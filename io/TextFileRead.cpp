@@ -15,15 +15,20 @@ bool TextFile::fillBuffer() {
     if (physicalEnd_) return false;
     bufferStart_ += static_cast<std::int64_t>(end_);
     begin_ = 0;
-    end_ = sys::readSome(handle_.get(), buffer_, bufferSize_, path_);
+    // A scan's data ends at the end it took under the lock, whatever other
+    // runs appended since.
+    std::size_t want = bufferSize_;
+    if (scanEnd_ >= 0) want = static_cast<std::size_t>(std::min<std::int64_t>(scanEnd_ - bufferStart_, want));
+    end_ = want == 0 ? 0 : sys::readSome(handle_.get(), buffer_, want, path_);
     // A client that serves reads from a stale copy ends them at the size it
     // remembers: asked to drop the copy and read again, it goes to the
     // server; a scan that stopped there would miss the records behind.
-    if (end_ == 0 && bufferStart_ < lockedSize_) {
+    if (end_ == 0 && want != 0 && bufferStart_ < lockedSize_) {
         sys::dropClientCopy(handle_.get());
-        end_ = sys::readSome(handle_.get(), buffer_, bufferSize_, path_);
+        end_ = sys::readSome(handle_.get(), buffer_, want, path_);
     }
-    if (end_ == 0 && bufferStart_ < lockedSize_) throw FileFailure{FileFailure::Reason::ShortRead, "read", path_};
+    if (end_ == 0 && want != 0 && bufferStart_ < lockedSize_)
+        throw FileFailure{FileFailure::Reason::ShortRead, "read", path_};
     if (end_ == 0) physicalEnd_ = true;
     return end_ != 0;
 }

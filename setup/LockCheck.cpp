@@ -14,9 +14,9 @@ namespace {
 
 constexpr const char* kSeveralMachines = "\"Nodes on several machines\" in docs/hosts.md (README.TXT on Windows)";
 
-// How long a lock held by another run is waited for: a node holds it from
-// its scan until its record is written, a moment even on a long list; one
-// held longer belongs to a node that is stopped or hung.
+// How long a lock held by another run is waited for: a node holds it while
+// it takes the list's end and while it writes its record, a moment even on
+// a long list; one held longer belongs to a node that is stopped or hung.
 constexpr std::int64_t kLockPatienceMilliseconds = 2000;
 
 // The bytes runs lock a list on, and what a holder of each is doing.
@@ -26,7 +26,7 @@ struct LockByte {
     const char* exclusiveHolder;
 };
 constexpr LockByte kLockBytes[] = {
-    {sys::kLockOffset, "shared, by a run scanning the list", "exclusive, by a run writing its record"},
+    {sys::kLockOffset, "shared, by a run taking the list's end for its scan", "exclusive, by a run writing its record"},
     {sys::kWriterOffset, "shared, by a run starting its scan", "exclusive, by a run waiting to write"},
     {sys::kStalledOffset, "shared, by a run waiting to write behind a stopped scan", "exclusive"},
 };

@@ -210,8 +210,8 @@ TEST(NodeLock, ARunThatComesWhileAnotherWaitsToWriteGoesAfterIt) {
     EXPECT_EQ(boards.writer.read("KESTRAN.DAT"), boards.list + recordOf("JOHN SMITH", "555-0100"));
 }
 
-// A node stopped while it scans (a hung network read) keeps its shared
-// lock for good, and a writer waits for it in vain: runs that only read,
+// A node stopped in the moment it takes the list's end for its scan keeps
+// its shared lock for good, and a writer waits for it in vain: runs that only read,
 // a duplicate and a returning member, do not wait behind that writer, and
 // the writer still records its number once the stopped node goes on.
 TEST(NodeLock, AStoppedScanHoldsUpOnlyTheWritersThatWaitForIt) {

@@ -226,10 +226,10 @@ TEST(Faults, AFailedSystemCallEndsTheRunInThePhaseOfItsFile) {
          Ending::CallerAndList, known},
         {"phone list unreadable part-way through the scan", longKnown, failCall("read-through", "/KESTRAN.DAT", 2),
          Ending::CallerAndList, longKnown},
-        // Nor is one in what a new number reads after its scan, of the
-        // records other runs may have appended meanwhile.
+        // Nor is one in what a new number reads after its scan (one read
+        // of a short list), of the records other runs appended meanwhile.
         {"phone list unreadable after the scan, at what came since", anotherListed,
-         failCall("read-through", "/KESTRAN.DAT", 2), Ending::CallerAndList, anotherListed},
+         failCall("read-through", "/KESTRAN.DAT", 1), Ending::CallerAndList, anotherListed},
         {"phone list cannot be opened", unknown, failCall("open", "KESTRAN.DAT"), Ending::CallerAndList, unknown},
         {"new record cannot be written", unknown, failCall("write", "/KESTRAN.DAT"), Ending::CallerAndList,
          with(unknown, {{"KESTRAN.DAT", ""}})},

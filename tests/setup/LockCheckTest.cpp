@@ -45,7 +45,7 @@ TEST(SetupCheck, ALockThatAnotherRunHoldsIsReportedAndKept) {
         const char* holder;
     } cases[] = {
         {HeldLock::Mode::Exclusive, HeldLock::kLockOffset, "(exclusive, by a run writing its record)"},
-        {HeldLock::Mode::Shared, HeldLock::kLockOffset, "(shared, by a run scanning the list)"},
+        {HeldLock::Mode::Shared, HeldLock::kLockOffset, "(shared, by a run taking the list's end for its scan)"},
         {HeldLock::Mode::Exclusive, HeldLock::kWriterOffset, "(exclusive, by a run waiting to write)"},
     };
     for (const Case& test : cases) {
