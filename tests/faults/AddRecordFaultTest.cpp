@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "io/TextFile.h"
+#include "tests/faults/Injector.h"
 #include "tests/faults/Launch.h"
 #include "tests/support/Board.h"
 

@@ -1,9 +1,18 @@
-// What the two halves of the fault injector, FailCalls.c and StaleCache.c,
-// share.
+// What the parts of the fault injector share: the match of a call against
+// the test's environment, and the way to the call it stands in for.
 #pragma once
 
+#include <dlfcn.h>
 #include <stddef.h>
+#include <string.h>
 #include <sys/types.h>
+
+// Declares next as the definition of a call that comes after this one.
+// POSIX lets a dlsym result stand for a function; memcpy keeps ISO C quiet.
+#define FIND_NEXT(next, name)                     \
+    void* next##Found = dlsym(RTLD_NEXT, #name); \
+    __typeof__(&name) next;                      \
+    memcpy(&next, &next##Found, sizeof next)
 
 // True when this call should fail: the kind and path match
 // KESTRAN_FAIL_CALL and KESTRAN_FAIL_PATH, and the calls to let through

@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "tests/faults/Injector.h"
 #include "tests/faults/Launch.h"
 #include "tests/support/Board.h"
 #include "tests/support/HeldLock.h"

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "tests/faults/Injector.h"
 #include "tests/faults/Launch.h"
 #include "tests/support/Board.h"
 

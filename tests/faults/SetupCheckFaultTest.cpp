@@ -14,6 +14,7 @@
 #include <string_view>
 #include <thread>
 
+#include "tests/faults/Injector.h"
 #include "tests/faults/Launch.h"
 #include "tests/support/Board.h"
 

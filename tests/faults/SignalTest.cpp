@@ -11,6 +11,7 @@
 
 #include "tests/support/Board.h"
 #include "tests/support/HeldLock.h"
+#include "tests/faults/Injector.h"
 #include "tests/faults/Launch.h"
 
 namespace kestran::faults {

@@ -1,4 +1,4 @@
-// The half of the fault injector (see FailCalls.c) that stands for a
+// The part of the fault injector (see FailCalls.c) that stands for a
 // network client whose cache another machine's writes have made stale:
 //   "stale-size"       fstat, and a statx that does not force a sync,
 //                      report the file KESTRAN_STALE_BYTES (default 5)
@@ -33,11 +33,6 @@
 
 #include "tests/faults/FailCalls.h"
 
-#define FIND(next, name)                         \
-    void* next##Found = dlsym(RTLD_NEXT, #name); \
-    __typeof__(&name) next;                      \
-    memcpy(&next, &next##Found, sizeof next)
-
 static off_t staleBytes(void) {
     const char* text = getenv("KESTRAN_STALE_BYTES");
     return text != NULL ? atoi(text) : 5;
@@ -57,7 +52,7 @@ static int staleOn(int fd) {
 }
 
 static off_t realSize(int fd) {
-    FIND(next, fstat);
+    FIND_NEXT(next, fstat);
     struct stat status;
     return next(fd, &status) == 0 ? status.st_size : -1;
 }
@@ -70,12 +65,12 @@ size_t shortenRead(int fd, size_t size, off_t offset) {
 }
 
 int writeAtStaleEnd(int fd, const void* buffer, size_t size) {
-    FIND(getFlags, fcntl);
+    FIND_NEXT(getFlags, fcntl);
     const int flags = getFlags(fd, F_GETFL);
     if (flags < 0 || !(flags & O_APPEND)) return 0;
     if (!staleOn(fd) && !(isCall("stale-append") && failsOn("stale-append", fd, 0))) return 0;
     const off_t end = realSize(fd) - staleBytes();
-    FIND(next, pwrite);
+    FIND_NEXT(next, pwrite);
     // A positioned write on a descriptor with O_APPEND lands at the end on
     // Linux: the flag is off for this one.
     getFlags(fd, F_SETFL, flags & ~O_APPEND);
@@ -95,21 +90,21 @@ static void shrink(struct stat* status) {
 }
 
 int fstat(int fd, struct stat* status) {
-    FIND(next, fstat);
+    FIND_NEXT(next, fstat);
     const int result = next(fd, status);
     if (result == 0 && S_ISREG(status->st_mode) && staleOn(fd)) shrink(status);
     return result;
 }
 
 int fstat64(int fd, struct stat64* status) {
-    FIND(next, fstat64);
+    FIND_NEXT(next, fstat64);
     const int result = next(fd, status);
     if (result == 0 && S_ISREG(status->st_mode) && staleOn(fd)) shrink((struct stat*)status);
     return result;
 }
 
 int statx(int directory, const char* path, int flags, unsigned int mask, struct statx* status) {
-    FIND(next, statx);
+    FIND_NEXT(next, statx);
     const int result = next(directory, path, flags, mask, status);
     const int onDescriptor = (flags & AT_EMPTY_PATH) && path[0] == '\0';
     if (result != 0 || !onDescriptor || directory < 0 || directory >= (int)sizeof refreshed) return result;
@@ -130,8 +125,8 @@ void appendHostLine(int fd) {
     path[length] = '\0';
     const char* line = getenv("KESTRAN_HOST_LINE");
     if (line == NULL) line = "HOST LINE\r\n";
-    FIND(openNext, open);
-    FIND(writeNext, write);
+    FIND_NEXT(openNext, open);
+    FIND_NEXT(writeNext, write);
     const int host = openNext(path, O_WRONLY | O_APPEND | O_CLOEXEC);
     if (host < 0) return;
     if (writeNext(host, line, strlen(line)) < 0) perror("host line");

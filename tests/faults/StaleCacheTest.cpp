@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/faults/Expect.h"
+#include "tests/faults/Injector.h"
 #include "tests/faults/Launch.h"
 #include "tests/support/Board.h"
 
@@ -15,12 +17,6 @@ namespace kestran::faults {
 namespace {
 
 using namespace testing;
-
-void expectRun(const RunResult& ran, Ending ending) {
-    EXPECT_EQ(ran.exitStatus, 0);
-    EXPECT_EQ(ran.errors, "");
-    EXPECT_EQ(ran.output, screenOf(ending));
-}
 
 std::vector<std::string> plus(std::vector<std::string> environment, const std::vector<std::string>& more) {
     environment.insert(environment.end(), more.begin(), more.end());

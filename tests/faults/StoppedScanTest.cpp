@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "tests/faults/Expect.h"
+#include "tests/faults/Injector.h"
 #include "tests/faults/Launch.h"
 #include "tests/support/Board.h"
 
@@ -41,12 +43,6 @@ struct SharedList {
 // The test copy of kestran, which gives up a lock wait after a second: a
 // run held up by the stopped node fails quickly instead of after ten.
 const Launch kShortWait{.program = KESTRAN_SHORT_WAIT_BINARY};
-
-void expectRun(const RunResult& ran, Ending ending) {
-    EXPECT_EQ(ran.exitStatus, 0);
-    EXPECT_EQ(ran.errors, "");
-    EXPECT_EQ(ran.output, screenOf(ending));
-}
 
 // While one node is stopped in its scan, new numbers at other nodes are
 // recorded, a returning member is known and a duplicate is caught; once
