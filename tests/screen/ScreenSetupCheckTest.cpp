@@ -19,7 +19,8 @@ using namespace testing::shown;
 // each finding's kind is in colour, and the terminal is left as it was.
 TEST(ScreenSetupCheck, TheCheckClearsNothingAndColoursOnlyTheKindOfFinding) {
     Sandbox board;
-    TerminalRun run = runInTerminal(board, 80, 25, "echo BEFORE THE CHECK; " + kestranCommand() + " --check");
+    TerminalRun run =
+        runInTerminal(board, 80, 25, "echo BEFORE THE CHECK; " + kestranCommand({.arguments = {"--check"}}));
     EXPECT_EQ(run.exitStatus, 1);
     ASSERT_GE(run.screen.rows.size(), 4u) << testing::dump(run.screen);
     EXPECT_EQ(testing::rowText(run.screen.rows.at(0)), "BEFORE THE CHECK") << testing::dump(run.screen);

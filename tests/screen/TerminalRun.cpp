@@ -31,7 +31,17 @@ void expectCleanExit(const TerminalRun& run) {
         << run.echo->foreground << " on " << run.echo->background;
 }
 
-std::string kestranCommand() { return testing::shellQuoted(KESTRAN_BINARY); }
+std::string kestranCommand(const RunOptions& options) {
+    std::string line;
+    for (const std::string& word : options.wrapper) line += testing::shellQuoted(word) + " ";
+    line += testing::shellQuoted(options.program.empty() ? KESTRAN_BINARY : options.program);
+    for (const std::string& word : options.arguments) line += " " + testing::shellQuoted(word);
+    return line;
+}
+
+TerminalRun runInTerminal(const Sandbox& board, int columns, int rows, const RunOptions& options) {
+    return runInTerminal(board, columns, rows, kestranCommand(options));
+}
 
 TerminalRun runInTerminal(const Sandbox& board, int columns, int rows, const std::string& commandLine) {
     TmuxPane pane(columns, rows);

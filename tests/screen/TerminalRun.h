@@ -30,12 +30,16 @@ std::optional<testing::Cell> echoOfAKey(const TmuxPane& pane, const testing::Pan
 // Every run ends with status 0 and leaves the terminal's default attributes.
 void expectCleanExit(const TerminalRun& run);
 
-std::string kestranCommand();
+// The shell's command line for kestran as options say: the wrapper, the
+// program and the arguments, each quoted. The rest of the options are
+// settings only the runs outside a terminal make.
+std::string kestranCommand(const RunOptions& options = {});
 
-// Runs the command line (kestran, as a sysop would type it) in the board
-// directory in a real terminal of that size and reads the screen back once
-// it has exited.
-TerminalRun runInTerminal(const Sandbox& board, int columns, int rows,
-                          const std::string& commandLine = kestranCommand());
+// Runs kestran as options say in the board directory in a real terminal of
+// that size and reads the screen back once it has exited.
+TerminalRun runInTerminal(const Sandbox& board, int columns, int rows, const RunOptions& options = {});
+
+// The same for any command line, such as kestran behind other commands.
+TerminalRun runInTerminal(const Sandbox& board, int columns, int rows, const std::string& commandLine);
 
 }  // namespace kestran::testing

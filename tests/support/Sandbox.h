@@ -36,22 +36,39 @@ struct RunResult {
     std::string errors;    ///< standard error
 };
 
-/// How runKestran runs the program. Every member has its own initialiser,
-/// so that a test names only what it sets: runKestran(dir, {.arguments = ...}).
+class StartingGate;  // POSIX only: tests/support/Start.h
+
+/// How a run of the program is started, by every suite. Every member has its
+/// own initialiser, so that a test names only what it sets:
+/// runKestran(dir, {.arguments = ...}). The Windows runner knows only
+/// arguments and program; the rest are POSIX settings made between fork
+/// and exec.
 struct RunOptions {
-    std::vector<std::string> arguments{};  ///< after kestran's name, as a sysop types them
-    /// A command put in front of it, such as faketime with its arguments
-    /// (not on Windows).
+    std::string directory{};                 ///< the working directory (the runners set it from their argument)
+    std::string outputPath{};                ///< standard output goes to this file...
+    int outputFd = -1;                       ///< ...or to this descriptor, when set
+    std::string errorPath{};                 ///< standard error goes here; inherited when empty
+    const StartingGate* gate = nullptr;      ///< waits at this gate before exec
+    std::vector<std::string> environment{};  ///< NAME=VALUE added, as for the fault injector
+    bool asAnyUser = false;                  ///< root gives up overriding file permissions, as any user has
+    bool keepsIdentity = false;              ///< root gives up the right to change its user and groups
+    long fileSizeLimit = -1;                 ///< the largest file the run may write (ulimit -f), when set
+    std::vector<std::string> arguments{};    ///< after kestran's name, as a sysop types them
+    /// A command put in front of it, such as faketime with its arguments.
     std::vector<std::string> wrapper{};
+    int umask = -1;  ///< the run's umask, when set
+    int user = -1;   ///< the user id the run has, when set (the tests run as root)
+    int group = -1;  ///< its group id, with user
     /// A test copy of kestran to run instead of the build's, such as
     /// KESTRAN_SHORT_WAIT_BINARY (whose lock waits end after
     /// KESTRAN_TEST_LOCK_WAIT_MS), when set.
     std::string program{};
 };
 
-/// Spawns the built kestran (or the copy options name) in directory with
-/// standard output in a file, no standard input and no controlling terminal
-/// (so it cannot touch the terminal the tests run in), and waits for it.
+/// Spawns the built kestran (or the copy options name) in directory, as
+/// options say, with standard output and errors in files of its own, no
+/// standard input and no controlling terminal (so it cannot touch the
+/// terminal the tests run in), and waits for it.
 RunResult runKestran(const std::string& directory, const RunOptions& options = {});
 
 /// A new, empty directory of the system's temporary directory, its name
