@@ -69,7 +69,17 @@ wait $holder
 for _ in $(seq 300); do ended && break; sleep 0.1; done
 
 ended || fail "the run did not end"
-[ "$(pane '#{pane_dead_status}')" = 0 ] || fail "the run did not end with status 0 ($(pane '#{pane_dead_status}'))"
+# tmux marks the pane dead when its terminal closes and learns the status
+# only when it reaps the process. On a busy machine wine's process can end
+# after tmux last looked for ended children, and tmux then waits for the
+# next SIGCHLD: one is sent to it, which makes it look again.
+server=$("$tmux" -L "$socket" display-message -p '#{pid}')
+for _ in $(seq 100); do
+    [ -n "$(pane '#{pane_dead_status}#{pane_dead_signal}')" ] && break
+    kill -CHLD "$server" 2>/dev/null || true
+    sleep 0.1
+done
+[ "$(pane '#{pane_dead_status}')" = 0 ] || fail "the run did not end with status 0 (status $(pane "#{pane_dead_status}"), signal $(pane "#{pane_dead_signal}"), $(pgrep -f "$windows" | wc -l) still running)"
 screen | grep -q "PERFECT EXECUTION!" || fail "Ctrl-C stopped the run"
 [ "$(cat "$scratch/KESTRAN.DAT")" != "$list_before" ] || fail "the record was not written"
 # Colours: light green for the success line, dark grey for the credits.
