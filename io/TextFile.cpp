@@ -68,9 +68,7 @@ TextFile TextFile::open(std::string_view name, Use use) {
         lockFileShared(file.handle_.get(), file.path_);
         status = sys::serverStatus(file.handle_.get(), file.path_);
         file.lockedSize_ = status.size;
-        file.restorable_ = true;  // a short read of the tail is a stale cache's, as for a record
         file.findAppendPosition(status.size);
-        file.restorable_ = false;
         file.scanEnd_ = file.writePosition_;
         unlockFile(file.handle_.get(), file.path_);
     }

@@ -28,17 +28,18 @@ void TextFile::findAppendPosition(std::int64_t size) {
     tail_.assign(tail, got);
 }
 
-// The size bytes at offset, which the file's server said are there. A
-// client that serves reads from a stale copy may give fewer; asked to drop
-// the copy and read again, it goes to the server. A position taken from a short tail would
-// put the record over the last one.
+// The size bytes at offset, which the file's server said are there (every
+// size the append position is taken from comes from it under a lock, or is
+// a null device's 0). A client that serves reads from a stale copy may give
+// fewer; asked to drop the copy and read again, it goes to the server. A
+// position taken from a short tail would put the record over the last one.
 std::size_t TextFile::readTail(char* tail, std::size_t size, std::int64_t offset) {
     std::size_t got = sys::readAt(handle_.get(), tail, size, offset, path_);
-    if (got < size && restorable_) {
+    if (got < size) {
         sys::dropClientCopy(handle_.get());
         got = sys::readAt(handle_.get(), tail, size, offset, path_);
     }
-    if (got < size && restorable_) throw FileFailure{FileFailure::Reason::ShortRead, "pread", path_};
+    if (got < size) throw FileFailure{FileFailure::Reason::ShortRead, "pread", path_};
     return got;
 }
 
